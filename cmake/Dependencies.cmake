@@ -1,0 +1,18 @@
+# Debian 12: Boost 1.81 lives beside the default 1.74 runtime libraries.
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS json url
+  HINTS /usr/lib/x86_64-linux-gnu/cmake)
+find_package(fmt REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+if(QF_GUI)
+  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk4 webkitgtk-6.0)
+endif()
+if(QF_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(QF_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,93 @@
+# Flags shared by every project target.
+add_library(qf_flags INTERFACE)
+# Libraries whose compile definitions every target shares, so that one precompiled header fits all.
+target_link_libraries(qf_flags INTERFACE Boost::headers Boost::json Boost::url fmt::fmt
+  OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_options(qf_flags INTERFACE -Wall -Wextra -Wpedantic -Werror
+  -Wno-error=deprecated-declarations -Wno-missing-field-initializers)
+target_compile_definitions(qf_flags INTERFACE
+  BOOST_ASIO_NO_DEPRECATED BOOST_JSON_NO_LIB BOOST_URL_NO_LIB)
+
+if(QF_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QF_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QF_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QF_SANITIZE must be empty, address or thread")
+endif()
+
+# One precompiled header for the standard library, Boost and fmt, reused by every
+# non-GUI target (the GTK shell has its own).
+add_library(qf_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(qf_pch PUBLIC qf_flags Boost::headers fmt::fmt)
+target_precompile_headers(qf_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.hpp)
+
+function(qf_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM qf_pch)
+endfunction()
+
+# Adds every direct subfolder of `dir` that has a CMakeLists.txt.
+function(qf_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    # QF_ONLY (a list of folder names) limits a work-in-progress build to those folders.
+    if(QF_ONLY AND NOT child IN_LIST QF_ONLY)
+      continue()
+    endif()
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qf_library(<name> [DEPS ...] [PRIVATE_DEPS ...]): the static library qf_<name> made of the
+# .cpp files of the calling folder.
+function(qf_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # Header-only folder.
+    add_library(qf_${name} INTERFACE)
+    target_include_directories(qf_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(qf_${name} INTERFACE qf_flags ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+    return()
+  endif()
+  add_library(qf_${name} STATIC ${srcs})
+  target_include_directories(qf_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(qf_${name} PUBLIC qf_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  qf_use_pch(qf_${name})
+endfunction()
+
+# qf_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]): a GoogleTest program
+# registered with ctest as one test per case.
+function(qf_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qf_flags ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  qf_use_pch(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# qf_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program (not run by ctest).
+function(qf_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qf_flags ${ARG_LIBS} benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE
+    QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  qf_use_pch(${name})
+endfunction()

@@ -1,0 +1,19 @@
+#include "json/id_list.hpp"
+
+namespace qf::json {
+
+ReadResult<std::vector<std::uint32_t>> read_id_list(Reader& reader) {
+    std::vector<std::uint32_t> ids;
+    auto done = reader.read_array(expecting::sequence, [&]() -> ReadResult<void> {
+        auto id = reader.read_u32();
+        if (!id) return std::unexpected(std::move(id.error()));
+        ids.push_back(*id);
+        return {};
+    });
+    if (!done) return std::unexpected(std::move(done.error()));
+    return ids;
+}
+
+ReadResult<void> read_null(Reader& reader) { return reader.read_unit(); }
+
+}  // namespace qf::json
