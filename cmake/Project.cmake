@@ -4,7 +4,9 @@ add_library(qf_flags INTERFACE)
 target_link_libraries(qf_flags INTERFACE Boost::headers Boost::json Boost::url fmt::fmt
   OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 target_compile_options(qf_flags INTERFACE -Wall -Wextra -Wpedantic -Werror
-  -Wno-error=deprecated-declarations -Wno-missing-field-initializers)
+  -Wno-error=deprecated-declarations -Wno-missing-field-initializers
+  # g++ 12 misreads the allocation of Asio coroutine frames.
+  -Wno-mismatched-new-delete)
 target_compile_definitions(qf_flags INTERFACE
   BOOST_ASIO_NO_DEPRECATED BOOST_JSON_NO_LIB BOOST_URL_NO_LIB)
 
@@ -12,7 +14,8 @@ if(QF_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(QF_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # g++ 12 warns that TSan does not model Asio's atomic_thread_fence.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 elseif(NOT QF_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QF_SANITIZE must be empty, address or thread")
@@ -75,6 +78,9 @@ function(qf_test name)
   qf_use_pch(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
