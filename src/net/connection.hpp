@@ -1,0 +1,68 @@
+#pragma once
+// Internal: one TCP or TLS connection of a client, and the steps that open it.
+
+#include "net/http_error.hpp"
+#include "net/tls_context.hpp"
+#include "net/url_target.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qf::net::detail {
+
+using Strand = boost::asio::strand<boost::asio::any_io_executor>;
+using Tcp = boost::asio::ip::tcp;
+using TlsStream = boost::asio::ssl::stream<Tcp::socket>;
+
+// Every operation on a connection runs on its strand.
+struct Connection {
+  Connection(Strand strand, std::string key, std::shared_ptr<TlsContext> tls)
+      : strand(std::move(strand)), key(std::move(key)), tls_context(std::move(tls)) {}
+
+  Strand strand;
+  std::string key;
+  std::shared_ptr<TlsContext> tls_context;
+  std::optional<Tcp::socket> plain;
+  std::optional<TlsStream> tls;
+  boost::beast::flat_buffer buffer;
+  bool open = false;
+  std::chrono::steady_clock::time_point idle_since{};
+
+  Tcp::socket& socket() { return tls ? tls->next_layer() : *plain; }
+  // Closes the socket; a pending operation on it ends with an error.
+  void close() noexcept;
+  // For an idle connection: whether the peer has closed it (or sent something unasked).
+  bool closed_by_peer() noexcept;
+};
+
+// A text for a length in bytes: "16 MiB", "512 KiB" or "1000 bytes".
+std::string format_size(std::size_t bytes);
+// A text for a duration: "5 s", "1.5 s" or "250 ms".
+std::string format_duration(std::chrono::steady_clock::duration d);
+
+// Resolves the target's host, awaited through a cancellable wait, so a deadline is not held up
+// by a slow name server.
+boost::asio::awaitable<std::expected<Tcp::resolver::results_type, HttpError>> resolve_target(
+    const Strand& strand, const UrlTarget& target);
+
+// Connects the socket to the first endpoint that accepts.
+boost::asio::awaitable<std::expected<void, HttpError>> connect_socket(
+    Tcp::socket& socket, const Tcp::resolver::results_type& endpoints, const UrlTarget& target);
+
+// Resolves, connects and, for TLS, performs the handshake. Resolution is awaited through a
+// cancellable wait, so a deadline is not held up by a slow name server.
+boost::asio::awaitable<std::expected<void, HttpError>> open_connection(Connection& conn,
+                                                                       const UrlTarget& target,
+                                                                       bool no_delay);
+
+}  // namespace qf::net::detail

@@ -1,0 +1,17 @@
+#pragma once
+// Standard reason phrases of HTTP status codes.
+
+#include <string>
+#include <string_view>
+
+namespace qf::net {
+
+// The reason phrase RFC 9110 section 15 gives the code ("Not Found" for 404), or
+// "<unknown status code>" for a code it does not define. Codes RFC 9110 lists as "(Unused)"
+// (306, 418) and codes defined elsewhere (102, 207, 429, ...) count as unknown.
+std::string_view reason_phrase(unsigned status) noexcept;
+
+// The code and its phrase joined by a blank: "404 Not Found", "799 <unknown status code>".
+std::string status_text(unsigned status);
+
+}  // namespace qf::net
