@@ -1,0 +1,117 @@
+#include "lcu/watcher.hpp"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "lcu/champ_select.hpp"
+#include "lcu/client.hpp"
+#include "lcu/event_socket.hpp"
+#include "lcu/lockfile_search.hpp"
+#include "lcu/session.hpp"
+#include "platform/log.hpp"
+#include "text/unicode.hpp"
+
+namespace qf::lcu {
+
+namespace {
+
+bool is_delete(std::string_view event_type) { return text::ascii_lowercase(event_type) == "delete"; }
+
+boost::asio::awaitable<void> pause(std::chrono::steady_clock::duration duration) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+LcuStatus offline_status(const std::vector<std::filesystem::path>& candidates) {
+    LcuStatus::ClientOffline offline;
+    offline.searched.reserve(candidates.size());
+    for (const auto& candidate : candidates) offline.searched.push_back(display_path(candidate));
+    return offline;
+}
+
+}  // namespace
+
+boost::asio::awaitable<bool> report_status(LcuStatus status, std::optional<LcuStatus>& last,
+                                           LcuEvents& events) {
+    if (last && *last == status) co_return true;
+    auto returned = co_await send_lcu_event(events, clone_lcu_status(status));
+    last = std::move(status);
+    co_return !returned;
+}
+
+boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
+    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits) {
+    using Result = std::expected<void, LcuError>;
+    auto executor = co_await boost::asio::this_coro::executor;
+
+    auto client = make_lcu_client(executor, lockfile, {.timeout = limits.request_timeout});
+    if (!client) co_return Result(std::unexpect, std::move(client.error()));
+    auto socket = co_await connect_event_socket(
+        executor, lockfile,
+        {.setup_timeout = limits.socket_setup_timeout, .close_timeout = limits.socket_close_timeout});
+    if (!socket) co_return Result(std::unexpect, std::move(socket.error()));
+
+    if (co_await send_lcu_event(events, LcuStatus::ClientConnected{})) {
+        co_await close_event_socket(std::move(*socket));
+        co_return Result();
+    }
+    ChampSelectTracker tracker;
+
+    auto first = co_await fetch_champ_select_session(*client);
+    if (!first) co_return Result(std::unexpect, std::move(first.error()));
+    if (*first && !co_await handle_champ_select_session(*client, tracker, **first, events)) {
+        co_await close_event_socket(std::move(*socket));
+        co_return Result();
+    }
+
+    while (true) {
+        auto frame = co_await next_event_frame(*socket);
+        if (!frame) co_return Result(std::unexpect, std::move(frame.error()));
+        if (!*frame) co_return Result();
+        if ((*frame)->uri != session_path) continue;
+        if (is_delete((*frame)->event_type)) {
+            if (auto left = leave_champ_select(tracker)) {
+                if (co_await send_lcu_event(events, std::move(*left))) co_return Result();
+            }
+            continue;
+        }
+        auto session = read_champ_select_session((*frame)->data);
+        if (!session) {
+            log("{}", describe_lcu_error(session.error()));
+            continue;
+        }
+        if (!co_await handle_champ_select_session(*client, tracker, *session, events)) co_return Result();
+    }
+}
+
+boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
+    std::optional<LcuStatus> last_reported;
+    std::vector<std::filesystem::path> candidates;
+    while (true) {
+        auto lookup = find_lockfile(config.lockfile_path, candidates);
+        if (auto* lockfile = std::get_if<Lockfile>(&lookup)) {
+            last_reported.reset();
+            auto ended = co_await run_lcu_connection(*lockfile, config.events, config.limits);
+            if (config.events.is_closed()) co_return;
+            if (!ended) log("{}", describe_lcu_error(ended.error()));
+            co_await pause(config.reconnect_pause);
+        } else {
+            if (std::holds_alternative<LockfileNotFound>(lookup)) {
+                if (!co_await report_status(offline_status(candidates), last_reported, config.events)) co_return;
+            } else {
+                auto& error = std::get<LcuError>(lookup);
+                // A malformed lockfile is reported by nothing but the absence of a connection.
+                if (error.kind == LcuErrorKind::LockfileUnreadable) {
+                    LcuStatus status = LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
+                    if (!co_await report_status(std::move(status), last_reported, config.events)) co_return;
+                }
+            }
+            co_await pause(config.retry_pause);
+        }
+        if (config.events.is_closed()) co_return;
+    }
+}
+
+}  // namespace qf::lcu
