@@ -3,6 +3,8 @@
 // Reports bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -13,34 +15,11 @@ namespace {
 
 using namespace qf;
 
-constexpr std::string_view complete_file = R"({
-  "schemaVersion": 1,
-  "champion": { "key": "Ahri", "name": "Ahri", "id": 103 },
-  "role": "middle",
-  "patch": "16.17.1",
-  "region": "global",
-  "tier": "Diamond",
-  "updatedAt": "2025-06-18",
-  "stats": { "games": 5400, "winRate": 0.512, "pickRate": 0.094, "banRate": 0.031 },
-  "items": {
-    "starters": [ { "items": [1056, 2003, 2003], "games": 2000, "winRate": 0.514 } ],
-    "boots": [ { "items": [3020], "games": 1520, "winRate": 0.518 } ],
-    "core": [ { "label": "Core build", "items": [6655, 4645, 3089], "games": 1200, "winRate": 0.537 } ],
-    "situational": [ { "items": [3157] }, { "items": [3135] } ]
-  },
-  "runes": [
-    { "label": "Runes", "primaryStyle": 8100, "secondaryStyle": 8200,
-      "primary": [8112, 8139, 8138, 8135], "secondary": [8226, 8210],
-      "shards": [5008, 5008, 5001], "games": 4210, "winRate": 0.519 }
-  ],
-  "summoners": [ { "spells": [4, 14], "games": 5400, "winRate": 0.511 } ],
-  "skills": {
-    "priority": ["Q", "W", "E"],
-    "order": ["Q", "W", "E", "Q", "Q", "R", "Q", "W", "Q", "W", "R", "W", "W", "E", "E", "R", "E", "E"]
-  }
-}
-)";
-
+// The example file of the format, every member present (shared with the provider's tests).
+const std::string complete_file = [] {
+    std::ifstream in(QF_SOURCE_DIR "/tests/data/build_files/complete.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}();
 std::string group(int i) {
     return fmt::format(
         R"({{"label":"Option {}","items":[3020,6655,4645,3089,3157],"games":{},"winRate":0.5{},)"

@@ -1,0 +1,117 @@
+#include "app/setup.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/status_loop.hpp"
+#include "build_data/factory/factory.hpp"
+#include "build_data/provider_config.hpp"
+#include "commands/states.hpp"
+#include "json/read_error.hpp"
+#include "lcu/watcher.hpp"
+#include "platform/env.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "runtime/channel.hpp"
+#include "text/utf8.hpp"
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string display(const fs::path& path) { return text::decode_lossy(path.native()); }
+
+// Steps 2 to 4: the file, then the override; any problem gives the defaults with one line.
+ProviderConfig read_configuration(const fs::path& path) {
+    auto fail = [&](const ProviderError& error) {
+        log("{}: {}; using defaults", display(path), describe_provider_error(error));
+        return ProviderConfig{};
+    };
+
+    ProviderConfig config;
+    if (auto text = platform::read_text_file(path)) {
+        auto parsed = read_provider_config(*text);
+        if (!parsed)
+            return fail(ProviderError::config(display(path) + ": " + json::describe_read_error(parsed.error())));
+        config = std::move(*parsed);
+    } else if (!text.error().is_not_found()) {
+        return fail(ProviderError::config(display(path) + ": " + text.error().message()));
+    }
+
+    auto overridden =
+        apply_provider_override(std::move(config), platform::env_var("QUILLFORGE_PROVIDER"));
+    if (!overridden) return fail(overridden.error());
+    return std::move(*overridden);
+}
+
+// Step 5: a relative build-file folder is joined with the resource folder when that names an
+// existing directory.
+void resolve_data_root(const shell::AppHandle& app, RiotConfig& riot) {
+    const auto resources = app.resource_dir();
+    if (!resources) {
+        log("no resource directory ({}); leaving build data paths as configured",
+            resources.error());
+        return;
+    }
+    if (riot.data_root.is_absolute()) return;
+    auto joined = *resources / riot.data_root;
+    std::error_code ec;
+    if (fs::is_directory(joined, ec)) riot.data_root = std::move(joined);
+}
+
+// Step 6: the configured provider, else the default OP.GG one.
+ProviderHandle build_provider(const ProviderConfig& config, const ProviderExecutors& executors) {
+    auto provider = make_provider(config.provider, config, executors);
+    if (provider) return std::move(*provider);
+    log("provider setup failed ({}); using defaults", describe_provider_error(provider.error()));
+    auto fallback = make_provider(ProviderKind::opgg, ProviderConfig{}, executors);
+    if (!fallback) {
+        platform::log_raw_line("the default provider is always constructible: " +
+                               diagnostic_form(fallback.error()));
+        std::_Exit(101);
+    }
+    return std::move(*fallback);
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup(shell::AppHandle& app) {
+    // 1. The configuration path; the bare file name when the folder is unknown.
+    const auto config_dir = app.config_dir();
+    const fs::path config_path =
+        config_dir ? *config_dir / "providers.json" : fs::path("providers.json");
+
+    auto config = read_configuration(config_path);
+    resolve_data_root(app, config.riot);
+    auto provider = build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
+
+    // 7. The shared states.
+    auto service = std::make_shared<BuildService>(BuildService{std::move(provider)});
+    app.manage(service);
+    app.manage(AppSettings{
+        .config_file = display(config_path),
+        .lockfile = config.lockfile ? std::optional(display(*config.lockfile)) : std::nullopt,
+    });
+    auto latest = std::make_shared<LatestStatus>();
+    app.manage(latest);
+
+    // 8. The League client watcher and the loop that reads its statuses.
+    auto [lcu_sender, lcu_receiver] = runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
+    app.spawn(lcu::run_lcu_watcher({
+        .lockfile_path = config.lockfile,
+        .retry_pause = std::chrono::seconds(5),
+        .reconnect_pause = std::chrono::seconds(2),
+        .events = std::move(lcu_sender),
+    }));
+    app.spawn(run_status_loop({
+        .app = app,
+        .events = std::move(lcu_receiver),
+        .latest = std::move(latest),
+        .service = std::move(service),
+    }));
+    return {};
+}
+
+}  // namespace qf

@@ -1,0 +1,378 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "json/writer.hpp"
+#include "platform/log.hpp"
+#include "shell/error_texts.hpp"
+#include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/bridge_script.hpp"
+#include "shell/gtk/test_probe.hpp"
+#include "shell/shell_core.hpp"
+
+namespace qf::shell::gtk {
+
+namespace {
+
+using platform::log_line;
+
+// The reply of one script message; answered once, on the main thread.
+class ScriptReply {
+public:
+    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~ScriptReply() {
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    ScriptReply(const ScriptReply&) = delete;
+    ScriptReply& operator=(const ScriptReply&) = delete;
+
+    // The page's bridge reads {"ok": value} or {"err": value}.
+    void send(const ReplyResult& result) {
+        std::string text = result.ok ? "{\"ok\":" : "{\"err\":";
+        text += result.json;
+        text += '}';
+        JSCValue* value = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+    void send_error(std::string_view text) {
+        std::string json;
+        json::append_string(json, text);
+        send(ReplyResult{.ok = false, .json = std::move(json)});
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+// QUILLFORGE_LOAD_STAMP=<file>: the monotonic clock in microseconds, written once to <file>
+// (through a rename, so a reader never sees half of it) when the first app page has loaded.
+void write_load_stamp() {
+    static bool written = false;
+    const char* file = std::getenv("QUILLFORGE_LOAD_STAMP");
+    if (written || !file || !*file) return;
+    written = true;
+    const std::string stamp = fmt::format("{}\n", g_get_monotonic_time());
+    const std::string partial = fmt::format("{}.partial", file);
+    std::ofstream(partial, std::ios::binary) << stamp;
+    std::rename(partial.c_str(), file);
+}
+
+// Re-executes the program with the arguments it was started with.
+[[noreturn]] void reexec() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < all.size();) {
+        auto end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.emplace_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    if (!args.empty()) ::execv("/proc/self/exe", argv.data());
+    log_line(fmt::format("restart failed: {}", std::strerror(errno)));
+    std::_Exit(1);
+}
+
+}  // namespace
+
+struct Window {
+    Application::Impl* impl = nullptr;
+    const config::WindowConfig* config = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+};
+
+struct Application::Impl final : detail::Backend {
+    Builder builder;
+    config::AppContext context;
+    AssetScheme scheme;
+    std::shared_ptr<detail::ShellCore> core;
+    GtkApplication* app = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    std::vector<std::unique_ptr<Window>> windows;
+    std::unique_ptr<TestProbe> probe = TestProbe::from_environment();
+
+    Impl(Builder b, config::AppContext c)
+        : builder(std::move(b)), context(std::move(c)),
+          scheme{context.assets, context.config.csp} {
+        core = std::make_shared<detail::ShellCore>(
+            detail::CoreOptions{.identifier = context.config.identity.identifier});
+        core->attach(this);
+    }
+
+    void post_main(std::function<void()> fn) override {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(fn)),
+            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    void deliver_event(const std::string& name, const std::string& payload_json) override {
+        if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return;
+        for (const auto& w : windows) {
+            if (!config::window_may_listen(context.capabilities, w->config->label)) continue;
+            const char* uri = webkit_web_view_get_uri(w->view);
+            if (!uri || !is_app_uri(uri)) continue;
+            GVariantBuilder args;
+            g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
+            g_variant_builder_add(&args, "{sv}", "payload",
+                                  g_variant_new_string(payload_json.c_str()));
+            webkit_web_view_call_async_javascript_function(
+                w->view, dispatch_function_body.data(),
+                static_cast<gssize>(dispatch_function_body.size()), g_variant_builder_end(&args),
+                nullptr, nullptr, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer) {
+                    // An emit that fails (no page yet, page busy leaving) is dropped.
+                    GError* error = nullptr;
+                    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(source), result, &error);
+                    if (value) g_object_unref(value);
+                    if (error) g_error_free(error);
+                },
+                nullptr);
+        }
+    }
+
+    [[noreturn]] void restart() override { reexec(); }
+
+    void activate();
+    void create_window(const config::WindowConfig& config);
+    void on_message(Window& window, WebKitUserContentManager* content, JSCValue* message,
+                    WebKitScriptMessageReply* reply);
+};
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager* content, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    window->impl->on_message(*window, content, message, reply);
+    return TRUE;
+}
+
+// Navigation stays inside the app origin, in every frame; new windows are never opened.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string_view target = uri ? uri : "";
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(target)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        if (window->impl->probe) window->impl->probe->navigation_refused(std::string(target));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;  // responses: WebKit's default
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !is_app_uri(uri)) return;
+    write_load_stamp();
+    if (window->impl->probe) window->impl->probe->page_loaded(view);
+}
+
+// GTK 4 takes window icons from the icon theme; the program's own icon is raw pixels, so it is
+// handed to the toplevel once it exists (X11 shows it as _NET_WM_ICON).
+void on_realize(GtkWidget* widget, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    const auto& icon = window->impl->context.default_window_icon;
+    if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.width == 0) return;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+    if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
+    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    GdkTexture* texture = gdk_memory_texture_new(static_cast<int>(icon.width),
+                                                 static_cast<int>(icon.height),
+                                                 GDK_MEMORY_R8G8B8A8, bytes, icon.width * 4);
+    GList* list = g_list_append(nullptr, texture);
+    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), list);
+    g_list_free(list);
+    g_object_unref(texture);
+    g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void Application::Impl::on_message(Window& window, WebKitUserContentManager* content,
+                                   JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto target = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
+    // Only our own view's manager, and only while the view shows an app page.
+    const char* uri = webkit_web_view_get_uri(window.view);
+    if (content != window.content || !uri || !is_app_uri(uri)) {
+        target->send_error("refused: the page is not the app's own");
+        return;
+    }
+    if (!jsc_value_is_string(message)) {
+        target->send_error("refused: malformed bridge message");
+        return;
+    }
+    char* text = jsc_value_to_string(message);
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(text ? text : "", ec);
+    g_free(text);
+    const boost::json::object* body = ec ? nullptr : parsed.if_object();
+    const boost::json::value* cmd = body ? body->if_contains("cmd") : nullptr;
+    if (!cmd || !cmd->is_string()) {
+        target->send_error("refused: malformed bridge message");
+        return;
+    }
+    std::string command(cmd->get_string());
+    boost::json::object args;
+    if (const auto* a = body->if_contains("args"); a && !a->is_null()) {
+        if (!a->is_object()) {
+            target->send_error(texts::arguments_not_object(command));
+            return;
+        }
+        args = a->get_object();
+    }
+    if (!config::window_may_call(context.capabilities, window.config->label, command)) {
+        target->send_error(texts::command_not_allowed(command, window.config->label));
+        return;
+    }
+    Request request = core->make_request(std::move(command), std::move(args),
+                                         [target](const ReplyResult& r) { target->send(r); });
+    core->dispatch(request, builder.handler());
+}
+
+void Application::Impl::create_window(const config::WindowConfig& config) {
+    auto state = std::make_unique<Window>();
+    Window* w = state.get();
+    w->impl = this;
+    w->config = &config;
+
+    w->content = webkit_user_content_manager_new();
+    const std::string handler(bridge_handler_name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        w->content, handler.c_str(), nullptr);
+    g_signal_connect(w->content, ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(on_script_message), w);
+    if (context.global_bridge) {
+        const std::string pattern = fmt::format("{}*", app_origin);
+        const char* allow[] = {pattern.c_str(), nullptr};
+        const std::string source(bridge_script);
+        WebKitUserScript* script = webkit_user_script_new(
+            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(w->content, script);
+        webkit_user_script_unref(script);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                           "user-content-manager", w->content, "settings",
+                                           settings, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+    g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+    if (config.min_size) {
+        gtk_widget_set_size_request(GTK_WIDGET(w->view), config.min_size->width,
+                                    config.min_size->height);
+    }
+
+    w->window = GTK_WINDOW(gtk_application_window_new(app));
+    gtk_window_set_title(w->window, config.title.c_str());
+    gtk_window_set_default_size(w->window, config.size.width, config.size.height);
+    gtk_window_set_resizable(w->window, config.resizable);
+    gtk_window_set_decorated(w->window, config.decorations);
+    gtk_window_set_deletable(w->window, config.closable);
+    g_signal_connect_after(w->window, "realize", G_CALLBACK(on_realize), w);
+    gtk_window_set_child(w->window, GTK_WIDGET(w->view));
+    if (config.maximized) gtk_window_maximize(w->window);
+    if (config.fullscreen) gtk_window_fullscreen(w->window);
+    if (config.visible) gtk_window_present(w->window);
+
+    const std::string uri = fmt::format("{}{}", app_origin, config.page);
+    webkit_web_view_load_uri(w->view, uri.c_str());
+    windows.push_back(std::move(state));
+}
+
+void Application::Impl::activate() {
+    if (!windows.empty()) return;  // a second activation (non-unique launch) opens nothing new
+    bool dark = false;
+    for (const auto& w : context.config.windows) dark = dark || w.theme == config::Theme::Dark;
+    if (dark) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
+                     nullptr);
+    }
+    web_context = webkit_web_context_new();
+    register_asset_scheme(web_context, &scheme);
+    for (const auto& w : context.config.windows) {
+        if (w.create_at_start) create_window(w);
+    }
+    // The hook runs on the main thread before any page command is taken: commands arrive
+    // through this same loop.
+    if (auto done = core->run_setup(builder); !done) {
+        log_line(fmt::format("start-up hook failed: {}", done.error()));
+        std::fflush(nullptr);
+        std::_Exit(101);
+    }
+}
+
+Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Application::Application(Application&&) noexcept = default;
+Application& Application::operator=(Application&&) noexcept = default;
+Application::~Application() = default;
+
+void Application::run() {
+    Impl* impl = impl_.get();
+    impl->app = gtk_application_new(impl->context.config.identity.identifier.c_str(),
+                                    G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(impl->app, "activate",
+                     G_CALLBACK(+[](GtkApplication*, gpointer data) {
+                         static_cast<Impl*>(data)->activate();
+                     }),
+                     impl);
+    int status = g_application_run(G_APPLICATION(impl->app), 0, nullptr);
+    // The window is closed: the run is over. Background tasks are not stopped.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+std::expected<Application, std::string> build(Builder builder, config::AppContext context) {
+    const auto* main = context.window("main");
+    if (!main) return std::unexpected(std::string("the application context has no window main"));
+    for (const auto& w : context.config.windows) {
+        if (!context.assets.find(asset_key_for_path("/" + w.page))) {
+            return std::unexpected(
+                fmt::format("window {} names the page {}, which is not embedded", w.label, w.page));
+        }
+    }
+    return Application(std::make_unique<Application::Impl>(std::move(builder), std::move(context)));
+}
+
+}  // namespace qf::shell::gtk

@@ -1,0 +1,140 @@
+// quillforge-harness: runs the program's start-up hook and command dispatcher on the headless
+// shell, with the program's configuration sources (XDG configuration folder, environment).
+//
+// stdin:  one JSON object per line, {"id": <number>, "cmd": "<command>", "args": {…}} (args
+//         optional). End of input ends the harness once every started command has answered.
+// stdout: one compact JSON object per line: {"id": <number>, "ok": <value>} or
+//         {"id": <number>, "err": <value>} per reply, in reply order, and
+//         {"event": "<name>", "payload": <value>} per emitted event, in emit order.
+// stderr: the program's log lines.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <fmt/format.h>
+
+#include "app/setup.hpp"
+#include "commands/invoke_handler.hpp"
+#include "json/writer.hpp"
+#include "platform/log.hpp"
+#include "shell/error_texts.hpp"
+#include "shell/headless_shell.hpp"
+#include "shell/shell_core.hpp"
+
+namespace {
+
+using qf::shell::HeadlessOutput;
+using qf::shell::HeadlessReply;
+using qf::shell::HeadlessEvent;
+
+void write_stdout(const std::string& line) {
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+qf::shell::Builder make_builder() {
+    qf::shell::Builder builder;
+    builder.setup([](qf::shell::AppHandle& app) { return qf::setup(app); })
+        .invoke_handler([](qf::shell::Request& r) { return qf::invoke_handler(r); });
+    return builder;
+}
+
+}  // namespace
+
+int main() {
+    // Replies carry the harness's own sequence numbers; the caller's id is written back as given.
+    std::mutex ids_mutex;
+    std::unordered_map<std::int64_t, std::string> ids;
+
+    auto on_output = [&](const HeadlessOutput& output) {
+        std::string line;
+        if (const auto* reply = std::get_if<HeadlessReply>(&output)) {
+            std::string id;
+            {
+                std::lock_guard lock(ids_mutex);
+                auto it = ids.find(reply->id);
+                if (it != ids.end()) {
+                    id = std::move(it->second);
+                    ids.erase(it);
+                }
+            }
+            line = fmt::format("{{\"id\":{},\"{}\":{}}}\n", id, reply->result.ok ? "ok" : "err",
+                               reply->result.json);
+        } else {
+            const auto& event = std::get<HeadlessEvent>(output);
+            line = "{\"event\":";
+            qf::json::append_string(line, event.name);
+            line += ",\"payload\":";
+            line += event.payload_json;
+            line += "}\n";
+        }
+        write_stdout(line);
+    };
+
+    qf::shell::HeadlessShell shell(make_builder(),
+                                   {.on_output = on_output, .on_restart = [] {
+                                        qf::platform::log_line("harness: restart requested");
+                                        std::fflush(nullptr);
+                                        std::_Exit(0);
+                                    }});
+    if (auto started = shell.start(); !started) {
+        qf::platform::log_line(fmt::format("start-up hook failed: {}", started.error()));
+        std::_Exit(101);
+    }
+
+    std::string text;
+    std::int64_t sequence = 0;
+    std::size_t line_number = 0;
+    while (std::getline(std::cin, text)) {
+        ++line_number;
+        if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        boost::system::error_code ec;
+        boost::json::value line = boost::json::parse(text, ec);
+        const auto* object = ec ? nullptr : line.if_object();
+        const auto* id = object ? object->if_contains("id") : nullptr;
+        if (!id || !id->is_number()) {
+            qf::platform::log_line(fmt::format(
+                "harness: line {} ignored: not a JSON object with a numeric \"id\"", line_number));
+            continue;
+        }
+        std::int64_t seq = ++sequence;
+        {
+            std::lock_guard lock(ids_mutex);
+            ids.emplace(seq, boost::json::serialize(*id));
+        }
+        const auto* cmd = object->if_contains("cmd");
+        if (!cmd || !cmd->is_string()) {
+            shell.reject(seq, "", "request without a command name (\"cmd\" must be a string)");
+            continue;
+        }
+        std::string command(cmd->get_string());
+        boost::json::object args;
+        if (const auto* a = object->if_contains("args"); a && !a->is_null()) {
+            if (!a->is_object()) {
+                shell.reject(seq, command, qf::shell::texts::arguments_not_object(command));
+                continue;
+            }
+            args = a->get_object();
+        }
+        shell.request(seq, std::move(command), std::move(args));
+    }
+    shell.wait_idle();
+    // Background tasks of the program run forever; the harness ends here without waiting.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
