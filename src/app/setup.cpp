@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -36,8 +37,10 @@ ProviderConfig read_configuration(const fs::path& path) {
         if (!parsed)
             return fail(ProviderError::config(display(path) + ": " + json::describe_read_error(parsed.error())));
         config = std::move(*parsed);
-    } else if (!text.error().is_not_found()) {
-        return fail(ProviderError::config(display(path) + ": " + text.error().message()));
+    } else if (const auto& error = text.error();
+               error.kind != platform::FileErrorKind::os || error.code != ENOENT) {
+        // Only a missing file or folder is silent; a file where the folder should be is not.
+        return fail(ProviderError::config(display(path) + ": " + error.message()));
     }
 
     auto overridden =

@@ -1,7 +1,6 @@
 // The candidate list as found on this machine, and the search through it.
 #include "lcu/lockfile_search.hpp"
 
-#include <algorithm>
 #include <system_error>
 
 #include "json/value_reader.hpp"
@@ -112,13 +111,10 @@ LockfileLookup read_lockfile_candidates(std::span<const std::filesystem::path> c
 LockfileLookup find_lockfile(const std::optional<std::filesystem::path>& configured,
                              std::vector<std::filesystem::path>& candidates) {
     candidates.clear();
-    for (const auto& candidate : lockfile_candidates(configured)) {
-        // Two Windows forms may name one host file (a drive path and its prefix path).
-        auto host = host_candidate_path(candidate);
-        if (std::find(candidates.begin(), candidates.end(), host) == candidates.end()) {
-            candidates.push_back(std::move(host));
-        }
-    }
+    // One host path per candidate of the de-duplicated Windows-form list, in its order (two
+    // Windows forms may name one host file; both stay listed, as the user configured them).
+    for (const auto& candidate : lockfile_candidates(configured))
+        candidates.push_back(host_candidate_path(candidate));
     return read_lockfile_candidates(candidates);
 }
 

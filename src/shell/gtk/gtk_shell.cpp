@@ -372,6 +372,14 @@ std::expected<Application, std::string> build(Builder builder, config::AppContex
                 fmt::format("window {} names the page {}, which is not embedded", w.label, w.page));
         }
     }
+    // GTK would end the process itself (status 1) when it cannot open the display; asking
+    // first turns that into a start failure the caller reports.
+    if (!gtk_init_check()) {
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        if (!display || !*display) display = std::getenv("DISPLAY");
+        return std::unexpected(fmt::format("cannot open display: {}",
+                                           display && *display ? display : "(none set)"));
+    }
     return Application(std::make_unique<Application::Impl>(std::move(builder), std::move(context)));
 }
 

@@ -40,8 +40,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Checks the context (a window `main`, the page file it names) and prepares the shell. GTK itself
-// starts in run(); a display that cannot be opened ends the process there.
+// Checks the context (a window `main`, the page file it names) and the display, and prepares the
+// shell; a display that cannot be opened is an error ("cannot open display: …").
 std::expected<Application, std::string> build(Builder builder, config::AppContext context);
 
 }  // namespace qf::shell::gtk

@@ -89,6 +89,17 @@ TEST_F(StartupTest, UnparsableFilesWarnWithThePathTwiceAndIgnoreTheOverride) {
     }
 }
 
+TEST_F(StartupTest, AFileInPlaceOfTheConfigurationFolderIsAReadFailure) {
+    fs::remove_all(config_dir());
+    std::ofstream(config_dir()) << "not a folder";
+    env_["QUILLFORGE_PROVIDER"] = "riot";
+    const auto r = run();
+    EXPECT_THAT(r.err, HasSubstr("quillforge: " + config_path() +
+                                 ": provider configuration is invalid: " + config_path() +
+                                 ": Not a directory (os error 20); using defaults\n"));
+    EXPECT_THAT(r.out, HasSubstr(opgg_label));  // the override is not consulted
+}
+
 TEST_F(StartupTest, UnknownOverrideDropsTheFileWithThePathOnce) {
     write_config(R"({"provider":"riot","lockfile":"/tmp/lockfile"})");
     env_["QUILLFORGE_PROVIDER"] = "bogus";

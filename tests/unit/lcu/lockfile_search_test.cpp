@@ -75,6 +75,21 @@ TEST_F(LockfileSearch, NothingFoundListsEveryHostPathInOrder) {
     EXPECT_EQ(candidates, expected);
 }
 
+TEST_F(LockfileSearch, ACandidateNamingTheSameHostFileAsAnotherStaysListed) {
+    // The configured host path and the C: drive candidate are one file on this machine; the
+    // list keeps both, so `searched` always holds every fixed drive.
+    std::vector<fs::path> candidates;
+    find_lockfile(drive_c(default_install), candidates);
+    const std::vector<fs::path> expected = {
+        drive_c(default_install),
+        drive_c(default_install),
+        unmapped('d', default_install),
+        unmapped('e', default_install),
+        unmapped('f', default_install),
+    };
+    EXPECT_EQ(candidates, expected);
+}
+
 TEST_F(LockfileSearch, RecordsInsideTheWinePrefixAreFoundAndMapped) {
     const fs::path program_data = prefix_ / "drive_c" / "ProgramData";
     // Member names are visited in ascending order: E:/Games before F:/Other, whatever the file says.
