@@ -1,6 +1,6 @@
 # Flags shared by every project target.
 add_library(qf_flags INTERFACE)
-# Libraries whose compile definitions every target shares, so that one precompiled header fits all.
+# Libraries every target uses.
 target_link_libraries(qf_flags INTERFACE Boost::headers Boost::json Boost::url fmt::fmt
   OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 target_compile_options(qf_flags INTERFACE -Wall -Wextra -Wpedantic -Werror
@@ -20,16 +20,6 @@ elseif(QF_SANITIZE STREQUAL "thread")
 elseif(NOT QF_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QF_SANITIZE must be empty, address or thread")
 endif()
-
-# One precompiled header for the standard library, Boost and fmt, reused by every
-# non-GUI target (the GTK shell has its own).
-add_library(qf_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(qf_pch PUBLIC qf_flags Boost::headers fmt::fmt)
-target_precompile_headers(qf_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.hpp)
-
-function(qf_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM qf_pch)
-endfunction()
 
 # Adds every direct subfolder of `dir` that has a CMakeLists.txt.
 function(qf_add_subdirectories dir)
@@ -62,7 +52,6 @@ function(qf_library name)
   add_library(qf_${name} STATIC ${srcs})
   target_include_directories(qf_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qf_${name} PUBLIC qf_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  qf_use_pch(qf_${name})
 endfunction()
 
 # qf_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]): a GoogleTest program
@@ -75,7 +64,6 @@ function(qf_test name)
     QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QF_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  qf_use_pch(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -100,5 +88,4 @@ function(qf_bench name)
   target_compile_definitions(${name} PRIVATE
     QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  qf_use_pch(${name})
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
+
 #include "build_data/opgg/opgg_provider.hpp"
 
 namespace qf::opgg {
