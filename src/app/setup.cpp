@@ -91,8 +91,7 @@ std::expected<void, std::string> setup(shell::AppHandle& app) {
     auto provider = build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
 
     // 7. The shared states.
-    auto service = std::make_shared<BuildService>(BuildService{std::move(provider)});
-    app.manage(service);
+    app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
     app.manage(AppSettings{
         .config_file = display(config_path),
         .lockfile = config.lockfile ? std::optional(display(*config.lockfile)) : std::nullopt,
@@ -112,7 +111,6 @@ std::expected<void, std::string> setup(shell::AppHandle& app) {
         .app = app,
         .events = std::move(lcu_receiver),
         .latest = std::move(latest),
-        .service = std::move(service),
     }));
     return {};
 }

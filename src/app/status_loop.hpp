@@ -16,7 +16,6 @@ struct StatusLoopConfig {
     shell::AppHandle app;
     runtime::Receiver<lcu::LcuStatus> events;
     std::shared_ptr<LatestStatus> latest;
-    std::shared_ptr<BuildService> service;
 };
 
 // Runs until the League client watcher is gone and its queue is drained.

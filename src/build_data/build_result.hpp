@@ -61,6 +61,11 @@ struct BuildItems {
     std::vector<ItemGroup> boots;
     std::vector<ItemGroup> core;
     std::vector<ItemGroup> situational;
+
+    // No item group in any of the four lists.
+    bool empty() const noexcept {
+        return starters.empty() && boots.empty() && core.empty() && situational.empty();
+    }
 };
 
 struct RunePage {

@@ -22,6 +22,11 @@ struct BuildRequest {
     std::optional<std::string> opponent;     // never blank
     std::optional<std::uint32_t> champion_id;
     Role role = Role::top;
+
+    // The champion's display name when the caller knows it, else its key.
+    std::string_view display_name() const noexcept {
+        return champion_name ? std::string_view(*champion_name) : std::string_view(champion_key);
+    }
 };
 
 using FetchOutcome = std::expected<BuildResult, ProviderError>;

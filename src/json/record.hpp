@@ -20,13 +20,9 @@ ReadResult<void> read_record(Reader& r, std::string_view expected,
     if (!form) return std::unexpected(std::move(form.error()));
 
     if (*form == Container::Array) {
-        for (std::size_t index = 0; index < names.size(); ++index) {
-            auto more = r.next_element();
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) return {};
-            if (auto read = read_member(index); !read) return read;
-        }
-        return r.end_array();
+        auto read = r.read_positional(names.size(), read_member);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return {};
     }
 
     MemberSet members(names);

@@ -18,7 +18,7 @@ std::expected<LcuClient, LcuError> make_lcu_client(boost::asio::any_io_executor 
     net::HttpClientOptions http_options;
     http_options.tls = net::TlsPolicy::pinned_local_root();
     http_options.timeout = options.timeout;
-    http_options.user_agent = std::string(user_agent);
+    http_options.user_agent = std::string(net::quillforge_user_agent);
     auto http = net::HttpClient::create(std::move(executor), std::move(http_options));
     if (!http) return std::unexpected(LcuError::not_answering(std::move(base_url), net::describe(http.error())));
     LcuClient client;
@@ -53,8 +53,7 @@ lcu_get(LcuClient& client, std::string_view path) {
     }
     auto value = json::parse_value(answer->body);
     if (!value) {
-        co_return Result(std::unexpect,
-                         LcuError::bad_response(what::json_body, json::describe_read_error(value.error())));
+        co_return Result(std::unexpect, LcuError::json_bad_response(what::json_body, value.error()));
     }
     co_return Result(std::move(*value));
 }

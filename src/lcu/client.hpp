@@ -25,7 +25,6 @@
 
 namespace qf::lcu {
 
-inline constexpr std::string_view user_agent = "quillforge/0.1.4";
 inline constexpr std::chrono::seconds request_timeout{5};
 
 // Champion id → champion key, filled by successful lookups; lives as long as its client.

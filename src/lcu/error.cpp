@@ -26,6 +26,10 @@ LcuError LcuError::bad_response(std::string_view what, std::string detail) {
     return {.kind = LcuErrorKind::BadResponse, .detail = std::move(detail), .what = what};
 }
 
+LcuError LcuError::json_bad_response(std::string_view what, const json::ReadError& error) {
+    return bad_response(what, json::describe_read_error(error));
+}
+
 LcuError LcuError::socket_failed(std::string detail) {
     return {.kind = LcuErrorKind::SocketFailed, .detail = std::move(detail)};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/read_error.hpp"
+
 namespace qf::lcu {
 
 enum class LcuErrorKind : std::uint8_t {
@@ -39,6 +41,8 @@ struct LcuError {
     static LcuError bad_status(std::uint16_t status, std::string path);
     static LcuError bad_response(std::string_view what, std::string detail);
     static LcuError socket_failed(std::string detail);
+    // BadResponse with the given fixed what-text and the reader's message (with its position).
+    static LcuError json_bad_response(std::string_view what, const json::ReadError& error);
 
     friend bool operator==(const LcuError&, const LcuError&) = default;
 };

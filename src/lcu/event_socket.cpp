@@ -114,7 +114,7 @@ std::expected<std::optional<LcuEventFrame>, LcuError> parse_event_frame(std::str
     const std::string_view trimmed = text::trim(text);
     if (trimmed.empty()) return Result(std::nullopt);
     auto value = json::parse_value(trimmed);
-    if (!value) return Result(std::unexpect, json_bad_response(what::event_frame, std::move(value.error())));
+    if (!value) return Result(std::unexpect, LcuError::json_bad_response(what::event_frame, value.error()));
     if (!value->is_array()) return Result(std::nullopt);
     const auto& array = value->as_array();
     if (array.empty()) return Result(std::nullopt);
@@ -132,10 +132,6 @@ std::expected<std::optional<LcuEventFrame>, LcuError> parse_event_frame(std::str
         if (const auto* data = json::find_member(payload, "data")) frame.data = *data;
     }
     return Result(std::move(frame));
-}
-
-LcuError json_bad_response(std::string_view what, json::ReadError error) {
-    return LcuError::bad_response(what, json::describe_read_error(error));
 }
 
 LcuError no_payload_error() { return LcuError::bad_response(what::event_frame, "no payload"); }

@@ -84,8 +84,6 @@ boost::asio::awaitable<void> close_event_socket(EventSocket socket);
 // One text message: a frame, none (not an event: skipped), or BadResponse "an event frame".
 std::expected<std::optional<LcuEventFrame>, LcuError> parse_event_frame(std::string_view text);
 
-// BadResponse with the given fixed what-text and the reader's message (with its position).
-LcuError json_bad_response(std::string_view what, json::ReadError error);
 // BadResponse "an event frame" with detail "no payload".
 LcuError no_payload_error();
 

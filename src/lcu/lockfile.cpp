@@ -63,13 +63,7 @@ std::expected<Lockfile, std::string> parse_lockfile(std::string_view text) {
 }
 
 bool is_plain_protocol(std::string_view protocol) noexcept {
-    if (protocol.size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = protocol[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != "http"[i]) return false;
-    }
-    return true;
+    return text::ascii_iequals(protocol, "http");
 }
 
 }  // namespace qf::lcu

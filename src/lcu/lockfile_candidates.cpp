@@ -60,10 +60,7 @@ std::string normalize_path_key(std::string_view path) {
     std::string key = text::decode_lossy(path);
     std::replace(key.begin(), key.end(), '/', '\\');
     while (!key.empty() && key.back() == '\\') key.pop_back();
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    return text::ascii_lowercase(key);
 }
 
 std::vector<std::string> dedup_paths(std::vector<std::string> paths) {

@@ -81,7 +81,7 @@ ReadResult<ChampSelectSession> read_session(const boost::json::value& value) {
 
 std::expected<ChampSelectSession, LcuError> read_champ_select_session(const boost::json::value& value) {
     auto session = read_session(value);
-    if (!session) return std::unexpected(json_bad_response(what::session, std::move(session.error())));
+    if (!session) return std::unexpected(LcuError::json_bad_response(what::session, session.error()));
     return std::move(*session);
 }
 

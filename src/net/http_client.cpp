@@ -6,6 +6,7 @@
 #include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
+#include "text/unicode.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -37,15 +38,6 @@ namespace {
 // Idle connections older than this are not trusted to be alive any more.
 constexpr auto idle_lifetime = std::chrono::seconds(60);
 constexpr std::uint32_t header_limit = 64 * 1024;
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_redirect(unsigned status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -271,7 +263,7 @@ std::string_view HttpResponse::reason() const noexcept { return reason_phrase(st
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const noexcept {
   for (const auto& h : headers) {
-    if (iequals(h.name, name)) return std::string_view(h.value);
+    if (text::ascii_iequals(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }
@@ -348,8 +340,8 @@ asio::awaitable<HttpResult> HttpClient::request(HttpRequest req) {
       message.set(http::field::authorization, basic_authorization(auth->user, auth->password));
     }
     for (const auto& h : req.headers) {
-      if (!same_origin && iequals(h.name, "authorization")) continue;
-      if (dropped_body && iequals(h.name, "content-type")) continue;
+      if (!same_origin && text::ascii_iequals(h.name, "authorization")) continue;
+      if (dropped_body && text::ascii_iequals(h.name, "content-type")) continue;
       message.insert(h.name, h.value);
     }
     if (!body.empty() || method == http::verb::post || method == http::verb::put ||

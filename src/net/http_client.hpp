@@ -23,6 +23,9 @@ namespace qf::net {
 
 inline constexpr std::size_t default_body_limit = 16 * 1024 * 1024;
 
+// The program's own User-Agent, for the peers that are sent one.
+inline constexpr std::string_view quillforge_user_agent = "quillforge/0.1.4";
+
 struct HttpClientOptions {
   TlsPolicy tls = TlsPolicy::system_roots();
   // Bounds each whole request: name resolution, connecting, the TLS handshake, sending and

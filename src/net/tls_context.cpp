@@ -8,18 +8,15 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include "platform/env.hpp"
+#include "platform/file.hpp"
 
 namespace qf::net::detail {
 
 namespace {
 
 constexpr const char* local_ca_variable = "QUILLFORGE_LOCAL_CA";
-constexpr std::uintmax_t anchor_file_limit = 1024 * 1024;
+constexpr std::size_t anchor_file_limit = 1024 * 1024;
 
 // The local client's TLS settings: TLS 1.3 and 1.2, these suites, groups and schemes.
 constexpr const char* local_tls13_suites =
@@ -65,25 +62,18 @@ std::expected<int, std::string> add_pem_certificates(X509_STORE* store, std::str
   return added;
 }
 
-std::expected<std::string, HttpError> read_anchor_file(const char* path) {
-  std::error_code ec;
-  const std::filesystem::path file(path);
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    return std::unexpected(setup_error(fmt::format(
-        "{} names {}, which is not a readable regular file", local_ca_variable, path)));
+std::expected<std::string, HttpError> read_anchor_file(const std::string& path) {
+  auto text = platform::read_file_bounded(path, anchor_file_limit);
+  if (text) return std::move(*text);
+  const auto& error = text.error();
+  std::string_view problem = "cannot be read";
+  if (error.kind == platform::FileErrorKind::too_large) {
+    problem = "is larger than 1 MiB";
+  } else if (error.kind == platform::FileErrorKind::not_regular || error.is_not_found()) {
+    problem = "is not a readable regular file";
   }
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > anchor_file_limit) {
-    return std::unexpected(setup_error(
-        fmt::format("{} names {}, which is larger than 1 MiB", local_ca_variable, path)));
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    return std::unexpected(
-        setup_error(fmt::format("{} names {}, which cannot be read", local_ca_variable, path)));
-  }
-  return text;
+  return std::unexpected(
+      setup_error(fmt::format("{} names {}, which {}", local_ca_variable, path, problem)));
 }
 
 std::expected<void, HttpError> configure_local(TlsContext& tls, const TlsPolicy& policy) {
@@ -92,8 +82,8 @@ std::expected<void, HttpError> configure_local(TlsContext& tls, const TlsPolicy&
   std::string anchors = policy.anchors_pem();
   std::string source = "the given trust anchors";
   if (anchors.empty()) {
-    if (const char* path = std::getenv(local_ca_variable); path != nullptr && *path != '\0') {
-      auto text = read_anchor_file(path);
+    if (auto path = platform::env_var_os(local_ca_variable); path && !path->empty()) {
+      auto text = read_anchor_file(*path);
       if (!text) return std::unexpected(text.error());
       anchors = std::move(*text);
       source = fmt::format("the file named by {}", local_ca_variable);

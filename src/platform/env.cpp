@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/file.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::platform {
 
@@ -18,7 +19,7 @@ std::optional<std::string> env_var_os(std::string_view name) {
 
 std::optional<std::string> env_var(std::string_view name) {
   auto value = env_var_os(name);
-  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !text::is_valid_utf8(*value)) return std::nullopt;
   return value;
 }
 

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "text/utf8.hpp"
+
 namespace qf::platform {
 
 namespace {
@@ -60,7 +62,7 @@ std::expected<std::string, FileError> read_all(int fd, std::size_t size_hint,
 }
 
 std::expected<std::string, FileError> require_utf8(std::expected<std::string, FileError> data) {
-  if (data && !is_valid_utf8(*data))
+  if (data && !text::is_valid_utf8(*data))
     return std::unexpected(FileError{FileErrorKind::invalid_utf8, 0, 0});
   return data;
 }
@@ -70,7 +72,7 @@ std::expected<std::string, FileError> require_utf8(std::expected<std::string, Fi
 std::string FileError::message() const {
   switch (kind) {
     case FileErrorKind::os: return os_error_text(code);
-    case FileErrorKind::invalid_utf8: return "stream did not contain valid UTF-8";
+    case FileErrorKind::invalid_utf8: return std::string(text::invalid_utf8_message);
     case FileErrorKind::not_regular: return "not a regular file";
     case FileErrorKind::too_large: return fmt::format("file is larger than {} bytes", limit);
   }
@@ -113,39 +115,6 @@ std::expected<std::string, FileError> read_file_bounded(const std::filesystem::p
 std::expected<std::string, FileError> read_text_file_bounded(const std::filesystem::path& path,
                                                              std::size_t max_bytes) {
   return require_utf8(read_file_bounded(path, max_bytes));
-}
-
-bool is_valid_utf8(std::string_view bytes) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF) return false;
-    p += length;
-  }
-  return true;
 }
 
 }  // namespace qf::platform

@@ -23,9 +23,6 @@
 
 namespace qf::platform {
 
-inline constexpr std::size_t lockfile_max_bytes = 64 * 1024;
-inline constexpr std::size_t install_record_max_bytes = 1024 * 1024;
-
 enum class FileErrorKind { os, invalid_utf8, not_regular, too_large };
 
 struct FileError {
@@ -47,8 +44,5 @@ std::expected<std::string, FileError> read_file_bounded(const std::filesystem::p
                                                         std::size_t max_bytes);
 std::expected<std::string, FileError> read_text_file_bounded(const std::filesystem::path& path,
                                                              std::size_t max_bytes);
-
-// True when `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes) noexcept;
 
 }  // namespace qf::platform

@@ -32,14 +32,14 @@ std::string FolderError::message() const {
   return "unknown folder error";
 }
 
-std::expected<std::filesystem::path, FolderError> config_dir() {
+std::expected<std::filesystem::path, FolderError> config_dir(std::string_view identifier) {
   if (auto xdg = env_var_os("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
     std::filesystem::path base(*xdg);
-    if (base.is_absolute()) return base / app_identifier;
+    if (base.is_absolute()) return base / identifier;
   }
   auto home = home_dir();
   if (!home) return std::unexpected(FolderError{FolderErrorKind::no_home, 0});
-  return *home / ".config" / app_identifier;
+  return *home / ".config" / identifier;
 }
 
 std::expected<std::filesystem::path, FolderError> executable_path() {

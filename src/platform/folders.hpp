@@ -28,7 +28,8 @@ struct FolderError {
   std::string message() const;
 };
 
-std::expected<std::filesystem::path, FolderError> config_dir();
+// `identifier` names the application's own folder (the application identifier).
+std::expected<std::filesystem::path, FolderError> config_dir(std::string_view identifier = app_identifier);
 std::expected<std::filesystem::path, FolderError> resource_dir();
 
 // The user's home: $HOME when set and not empty, else the password database entry.

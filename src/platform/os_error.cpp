@@ -20,6 +20,4 @@ std::string os_error_text(int code) {
 
 bool OsError::is_not_found() const noexcept { return code == ENOENT || code == ENOTDIR; }
 
-OsError last_os_error() noexcept { return OsError{errno}; }
-
 }  // namespace qf::platform

@@ -17,7 +17,4 @@ struct OsError {
   bool is_not_found() const noexcept;
 };
 
-// An OsError from the current errno.
-OsError last_os_error() noexcept;
-
 }  // namespace qf::platform

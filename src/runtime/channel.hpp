@@ -161,6 +161,27 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
     return dropped;
   }
 
+  // The counts of senders and receivers (one per live Sender / Receiver copy).
+  void add_sender() {
+    std::lock_guard lock(mutex);
+    ++senders;
+  }
+  void release_sender() {
+    std::lock_guard lock(mutex);
+    --senders;
+    if (ended_locked()) wake_all_locked(receive_waiters);
+  }
+  void add_receiver() {
+    std::lock_guard lock(mutex);
+    ++receivers;
+  }
+  void release_receiver() {
+    std::deque<T> dropped;  // destroyed after the lock is released
+    std::lock_guard lock(mutex);
+    if (--receivers > 0) return;
+    dropped = close_locked(true);
+  }
+
   void release_locked(bool room) {
     if (room) {
       --reserved_room;
@@ -201,6 +222,31 @@ void Reservation<T>::release() {
   state->release_locked(room_);
 }
 
+// One counted holder of a channel's state: construction and every copy add one to its side's
+// count, destruction (or being assigned over) takes it away; a move carries the count along.
+template <class T, void (ChannelState<T>::*add)(), void (ChannelState<T>::*release)()>
+class Counted {
+ public:
+  explicit Counted(std::shared_ptr<ChannelState<T>> state) : state_(std::move(state)) {
+    ((*state_).*add)();
+  }
+  Counted(const Counted& other) : state_(other.state_) { ((*state_).*add)(); }
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(Counted other) noexcept {
+    std::swap(state_, other.state_);
+    return *this;
+  }
+  ~Counted() {
+    if (auto state = std::move(state_)) ((*state).*release)();
+  }
+
+  ChannelState<T>* operator->() const noexcept { return state_.get(); }
+  const std::shared_ptr<ChannelState<T>>& shared() const noexcept { return state_; }
+
+ private:
+  std::shared_ptr<ChannelState<T>> state_;
+};
+
 }  // namespace detail
 
 // The sending side. Copyable: every copy counts as one sender; the receivers see the end once
@@ -208,29 +254,11 @@ void Reservation<T>::release() {
 template <class T>
 class Sender {
  public:
-  Sender(const Sender& other) : state_(other.state_) { add(); }
-  Sender(Sender&& other) noexcept = default;
-  Sender& operator=(const Sender& other) {
-    if (this != &other) {
-      Sender copy(other);
-      *this = std::move(copy);
-    }
-    return *this;
-  }
-  Sender& operator=(Sender&& other) noexcept {
-    if (this != &other) {
-      release();
-      state_ = std::move(other.state_);
-    }
-    return *this;
-  }
-  ~Sender() { release(); }
-
   // Enqueues `value`, waiting while the queue is full. Fails with the value given back when no
   // receiver is left (SendFailure::closed) or when the send is cancelled
   // (SendFailure::cancelled).
   boost::asio::awaitable<SendResult<T>> send(T value) {
-    auto state = state_;
+    auto state = state_.shared();
     detail::Reservation<T> room;
     for (;;) {
       {
@@ -284,7 +312,7 @@ class Sender {
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t);
 
-  explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) { add(); }
+  explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   // Built outside the coroutine: GCC 12 destroys a capturing lambda temporary inside a
   // co_await expression twice.
@@ -304,20 +332,7 @@ class Sender {
         });
   }
 
-  void add() {
-    std::lock_guard lock(state_->mutex);
-    ++state_->senders;
-  }
-
-  void release() {
-    if (!state_) return;
-    auto state = std::move(state_);
-    std::lock_guard lock(state->mutex);
-    --state->senders;
-    if (state->ended_locked()) State::wake_all_locked(state->receive_waiters);
-  }
-
-  std::shared_ptr<State> state_;
+  detail::Counted<T, &State::add_sender, &State::release_sender> state_;
 };
 
 // The receiving side. Copyable (several tasks may share it; each value goes to one of them);
@@ -325,29 +340,11 @@ class Sender {
 template <class T>
 class Receiver {
  public:
-  Receiver(const Receiver& other) : state_(other.state_) { add(); }
-  Receiver(Receiver&& other) noexcept = default;
-  Receiver& operator=(const Receiver& other) {
-    if (this != &other) {
-      Receiver copy(other);
-      *this = std::move(copy);
-    }
-    return *this;
-  }
-  Receiver& operator=(Receiver&& other) noexcept {
-    if (this != &other) {
-      release();
-      state_ = std::move(other.state_);
-    }
-    return *this;
-  }
-  ~Receiver() { release(); }
-
   // The oldest value, waiting while the queue is empty. nullopt: the channel has ended (every
   // sender gone, or closed, and drained) — or this receive was cancelled, in which case nothing
   // was taken.
   boost::asio::awaitable<std::optional<T>> receive() {
-    auto state = state_;
+    auto state = state_.shared();
     detail::Reservation<T> item;
     for (;;) {
       {
@@ -393,7 +390,7 @@ class Receiver {
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t);
 
-  explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) { add(); }
+  explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   // Built outside the coroutine: GCC 12 destroys a capturing lambda temporary inside a
   // co_await expression twice.
@@ -413,21 +410,7 @@ class Receiver {
         });
   }
 
-  void add() {
-    std::lock_guard lock(state_->mutex);
-    ++state_->receivers;
-  }
-
-  void release() {
-    if (!state_) return;
-    auto state = std::move(state_);
-    std::deque<T> dropped;  // destroyed after the lock is released
-    std::lock_guard lock(state->mutex);
-    if (--state->receivers > 0) return;
-    dropped = state->close_locked(true);
-  }
-
-  std::shared_ptr<State> state_;
+  detail::Counted<T, &State::add_receiver, &State::release_receiver> state_;
 };
 
 // A channel with room for `capacity` values (at least 1).

@@ -146,7 +146,6 @@ class WatchReceiver {
     std::lock_guard lock(state_->mutex);
     return state_->value;
   }
-  T borrow() const { return get(); }
 
   // A copy of the current value, marking its version seen.
   T borrow_and_update() {

@@ -55,6 +55,22 @@ struct HeadlessShell::Impl final : detail::Backend {
         std::_Exit(0);
     }
 
+    // Counts the request in flight and, on the main thread, makes it and hands it to `act`.
+    void post_request(std::int64_t id, std::string command, boost::json::object args,
+                      std::function<void(Request&)> act) {
+        {
+            std::lock_guard lock(mutex);
+            ++in_flight;
+        }
+        boost::asio::post(main_io, [this, id, command = std::move(command), args = std::move(args),
+                                    act = std::move(act)]() mutable {
+            Request request = core->make_request(
+                std::move(command), std::move(args),
+                [this, id](const ReplyResult& result) { replied(id, result); });
+            act(request);
+        });
+    }
+
     void replied(std::int64_t id, const ReplyResult& result) {
         if (options.on_output) options.on_output(HeadlessReply{id, result});
         std::lock_guard lock(mutex);
@@ -81,33 +97,14 @@ std::expected<void, std::string> HeadlessShell::start() {
 }
 
 void HeadlessShell::request(std::int64_t id, std::string command, boost::json::object args) {
-    {
-        std::lock_guard lock(impl_->mutex);
-        ++impl_->in_flight;
-    }
-    Impl* impl = impl_.get();
-    boost::asio::post(impl->main_io, [impl, id, command = std::move(command),
-                                      args = std::move(args)]() mutable {
-        Request request = impl->core->make_request(
-            std::move(command), std::move(args),
-            [impl, id](const ReplyResult& result) { impl->replied(id, result); });
-        impl->core->dispatch(request, impl->builder.handler());
+    impl_->post_request(id, std::move(command), std::move(args), [impl = impl_.get()](Request& r) {
+        impl->core->dispatch(r, impl->builder.handler());
     });
 }
 
 void HeadlessShell::reject(std::int64_t id, std::string command, std::string text) {
-    {
-        std::lock_guard lock(impl_->mutex);
-        ++impl_->in_flight;
-    }
-    Impl* impl = impl_.get();
-    boost::asio::post(impl->main_io, [impl, id, command = std::move(command),
-                                      text = std::move(text)]() mutable {
-        Request request = impl->core->make_request(
-            std::move(command), {},
-            [impl, id](const ReplyResult& result) { impl->replied(id, result); });
-        request.err(text);
-    });
+    impl_->post_request(id, std::move(command), {},
+                        [text = std::move(text)](Request& r) { r.err(text); });
 }
 
 void HeadlessShell::wait_idle() {

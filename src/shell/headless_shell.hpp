@@ -19,6 +19,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "platform/folders.hpp"
 #include "shell/builder.hpp"
 
 namespace qf::shell {
@@ -43,7 +44,7 @@ public:
         // Called by AppHandle::restart; must not return (the default ends the process, status 0).
         std::function<void()> on_restart;
         // The application identifier that names the configuration folder.
-        std::string identifier = "com.quillforge.desktop";
+        std::string identifier{platform::app_identifier};
         // Worker threads of the async runtime; 0: hardware threads, at least 2.
         unsigned workers = 0;
     };

@@ -23,11 +23,15 @@ bool Reply::ok(const boost::json::value& value) const {
     return core_->answer(ReplyResult{.ok = true, .json = boost::json::serialize(value)});
 }
 
-bool Reply::err(std::string_view text) const {
-    if (!core_) return false;
+ReplyResult ReplyResult::error(std::string_view text) {
     std::string json;
     json::append_string(json, text);
-    return core_->answer(ReplyResult{.ok = false, .json = std::move(json)});
+    return {.ok = false, .json = std::move(json)};
+}
+
+bool Reply::err(std::string_view text) const {
+    if (!core_) return false;
+    return core_->answer(ReplyResult::error(text));
 }
 
 bool Reply::answered() const noexcept { return core_ && core_->answered(); }

@@ -17,6 +17,9 @@ struct ReplyResult {
     std::string json;
 
     friend bool operator==(const ReplyResult&, const ReplyResult&) = default;
+
+    // An error answer with `text` as its JSON string.
+    static ReplyResult error(std::string_view text);
 };
 
 namespace detail {

@@ -28,4 +28,12 @@ std::expected<std::optional<std::string>, std::string> Request::optional_string(
     return std::optional<std::string>(std::string(s.data(), s.size()));
 }
 
+std::expected<boost::json::object, std::string> take_request_arguments(boost::json::object& body,
+                                                                       std::string_view command) {
+    auto* args = body.if_contains("args");
+    if (!args || args->is_null()) return boost::json::object{};
+    if (auto* object = args->if_object()) return std::move(*object);
+    return std::unexpected(texts::arguments_not_object(command));
+}
+
 }  // namespace qf::shell

@@ -53,4 +53,9 @@ private:
     AppHandle app_;
 };
 
+// The "args" member of a page request's body, taken out of it: an object, or {} when it is
+// missing or null; any other value is refused with texts::arguments_not_object(command).
+std::expected<boost::json::object, std::string> take_request_arguments(boost::json::object& body,
+                                                                       std::string_view command);
+
 }  // namespace qf::shell

@@ -1,13 +1,6 @@
 #include "shell/shell_core.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "json/writer.hpp"
+#include "platform/folders.hpp"
 #include "platform/log.hpp"
 #include "shell/error_texts.hpp"
 
@@ -28,10 +22,6 @@ unsigned worker_count(unsigned wanted) {
     return std::max(2u, std::thread::hardware_concurrency());
 }
 
-std::string getenv_string(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 }  // namespace
 
@@ -146,27 +136,15 @@ void ShellCore::spawn(boost::asio::awaitable<void> task) {
 }
 
 std::expected<std::filesystem::path, std::string> ShellCore::config_dir() const {
-    // XDG base directories: a relative XDG_CONFIG_HOME is invalid and ignored.
-    std::filesystem::path base;
-    if (auto xdg = getenv_string("XDG_CONFIG_HOME"); !xdg.empty() && xdg.front() == '/') {
-        base = xdg;
-    } else if (auto home = getenv_string("HOME"); !home.empty()) {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        return std::unexpected(
-            std::string("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set"));
-    }
-    return base / options_.identifier;
+    auto dir = platform::config_dir(options_.identifier);
+    if (!dir) return std::unexpected(dir.error().message());
+    return std::move(*dir);
 }
 
 std::expected<std::filesystem::path, std::string> ShellCore::resource_dir() const {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        return std::unexpected(fmt::format("cannot find the program's executable: {} (os error {})",
-                                           ec.message(), ec.value()));
-    }
-    return exe.parent_path();
+    auto dir = platform::resource_dir();
+    if (!dir) return std::unexpected(dir.error().message());
+    return std::move(*dir);
 }
 
 void ShellCore::restart() {
@@ -214,11 +192,7 @@ ReplyCore::ReplyCore(std::shared_ptr<ShellCore> core, std::string command,
     : core_(std::move(core)), command_(std::move(command)), deliver_(std::move(deliver)) {}
 
 ReplyCore::~ReplyCore() {
-    if (!answered()) {
-        std::string json;
-        json::append_string(json, texts::no_answer(command_));
-        answer(ReplyResult{.ok = false, .json = std::move(json)});
-    }
+    if (!answered()) answer(ReplyResult::error(texts::no_answer(command_)));
 }
 
 bool ReplyCore::answer(ReplyResult result) {

@@ -22,4 +22,7 @@ bool is_blank(std::string_view text) noexcept;
 // A copy with A-Z turned into a-z; every other byte unchanged.
 std::string ascii_lowercase(std::string_view text);
 
+// True when `a` and `b` are equal once A-Z are taken as a-z.
+bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
+
 }  // namespace qf::text

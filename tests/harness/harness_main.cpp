@@ -25,8 +25,8 @@
 #include "commands/invoke_handler.hpp"
 #include "json/writer.hpp"
 #include "platform/log.hpp"
-#include "shell/error_texts.hpp"
 #include "shell/headless_shell.hpp"
+#include "shell/request.hpp"
 #include "shell/shell_core.hpp"
 
 namespace {
@@ -105,7 +105,7 @@ int main() {
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
         boost::system::error_code ec;
         boost::json::value line = boost::json::parse(text, ec);
-        const auto* object = ec ? nullptr : line.if_object();
+        auto* object = ec ? nullptr : line.if_object();
         const auto* id = object ? object->if_contains("id") : nullptr;
         if (!id || !id->is_number()) {
             qf::platform::log_line(fmt::format(
@@ -123,15 +123,12 @@ int main() {
             continue;
         }
         std::string command(cmd->get_string());
-        boost::json::object args;
-        if (const auto* a = object->if_contains("args"); a && !a->is_null()) {
-            if (!a->is_object()) {
-                shell.reject(seq, command, qf::shell::texts::arguments_not_object(command));
-                continue;
-            }
-            args = a->get_object();
+        auto args = qf::shell::take_request_arguments(*object, command);
+        if (!args) {
+            shell.reject(seq, command, args.error());
+            continue;
         }
-        shell.request(seq, std::move(command), std::move(args));
+        shell.request(seq, std::move(command), std::move(*args));
     }
     shell.wait_idle();
     // Background tasks of the program run forever; the harness ends here without waiting.

@@ -24,7 +24,7 @@ std::expected<ProviderHandle, ProviderError> make_provider(ProviderKind kind,
     net::HttpClientOptions options;
     options.tls = net::TlsPolicy::system_roots();
     options.timeout = opgg_request_timeout(opgg);
-    options.user_agent = std::string(opgg_user_agent);
+    options.user_agent = std::string(net::quillforge_user_agent);
     options.body_limit = net::default_body_limit;  // 16 MiB
     auto http = net::HttpClient::create(executors.io, std::move(options));
     if (!http) return std::unexpected(opgg::transport_error(opgg::provider_name, http.error()));

@@ -16,8 +16,6 @@ struct ProviderExecutors {
     boost::asio::any_io_executor blocking;  // file reads (the build-file provider)
 };
 
-inline constexpr std::string_view opgg_user_agent = "quillforge/0.1.4";
-
 // Kind riot: the build-file provider for riot.dataRoot and riot.label (never fails). Kind
 // opgg: the OP.GG provider with its own HTTP client (user agent "quillforge/0.1.4", the
 // configured time-out over each whole request, server certificates verified); a blank

@@ -18,16 +18,6 @@ namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-bool iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i]) return false;
-    }
-    return true;
-}
-
 // Where the first significant digit of a decimal text stands, as a power of ten; used only to
 // tell an overflowing text from an underflowing one.
 long long decimal_magnitude(std::string_view mantissa, long long exponent) noexcept {
@@ -65,10 +55,10 @@ std::optional<double> parse_decimal(std::string_view s) noexcept {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (iequals(s, "inf") || iequals(s, "infinity"))
+    if (text::ascii_iequals(s, "inf") || text::ascii_iequals(s, "infinity"))
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
-    if (iequals(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (text::ascii_iequals(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
     std::size_t i = 0;
     std::size_t int_digits = 0;
@@ -245,6 +235,13 @@ const boost::json::value* member(const boost::json::value* value, std::string_vi
     if (value == nullptr) return nullptr;
     const auto* object = value->if_object();
     return object ? object->if_contains(key) : nullptr;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const boost::json::value* v) noexcept {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_uint64()) return v->get_uint64();
+    if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::uint64_t>(v->get_int64());
+    return std::nullopt;
 }
 
 }  // namespace qf::opgg

@@ -70,4 +70,7 @@ std::optional<SkillSlot> skill_slot(std::string_view text);
 // The member's value when `value` is an object holding `key`, else nullptr.
 const boost::json::value* member(const boost::json::value* value, std::string_view key) noexcept;
 
+// A JSON integer that is not negative, else absent (nullptr included).
+std::optional<std::uint64_t> non_negative_integer(const boost::json::value* value) noexcept;
+
 }  // namespace qf::opgg

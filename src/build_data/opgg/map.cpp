@@ -25,10 +25,6 @@ const value& data_of(const value& root) noexcept {
     return root;
 }
 
-std::string champion_text(const BuildRequest& request) {
-    return request.champion_name.value_or(request.champion_key);
-}
-
 template <class T>
 std::vector<T> one_or_none(std::optional<T> item) {
     std::vector<T> list;
@@ -37,13 +33,6 @@ std::vector<T> one_or_none(std::optional<T> item) {
 }
 
 const value* if_object(const value* v) noexcept { return v && v->is_object() ? v : nullptr; }
-
-std::optional<std::uint64_t> non_negative_integer(const value* v) noexcept {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_uint64()) return v->get_uint64();
-    if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::uint64_t>(v->get_int64());
-    return std::nullopt;
-}
 
 // Later groups that share no item with the core group or with a group kept before them.
 std::vector<ItemGroup> merge_later_groups(const std::vector<ItemGroup>& core,
@@ -67,11 +56,6 @@ std::vector<ItemGroup> merge_later_groups(const std::vector<ItemGroup>& core,
     return kept;
 }
 
-bool has_item_groups(const BuildItems& items) noexcept {
-    return !items.starters.empty() || !items.boots.empty() || !items.core.empty() ||
-           !items.situational.empty();
-}
-
 SkillPlan skill_plan_of(const value* skills, const value* masteries) {
     const value* order = member(if_object(skills), "order");
     const value* priority = member(if_object(masteries), "ids");
@@ -84,7 +68,7 @@ SkillPlan skill_plan_of(const value* skills, const value* masteries) {
 ChampionBuild build_frame(const BuildRequest& request, const value& data, std::string_view label) {
     ChampionBuild build;
     build.champion = {.key = request.champion_key,
-                      .name = champion_text(request),
+                      .name = std::string(request.display_name()),
                       .id = request.champion_id};
     build.role = request.role;
     build.source.provider_label = std::string(label);
@@ -93,7 +77,7 @@ ChampionBuild build_frame(const BuildRequest& request, const value& data, std::s
 }
 
 std::string no_data_detail(const BuildRequest& request) {
-    return fmt::format("no build data for {} {} from this source", champion_text(request),
+    return fmt::format("no build data for {} {} from this source", request.display_name(),
                        role_word(request.role));
 }
 
@@ -156,7 +140,7 @@ BuildResult map_opgg_analysis(const BuildRequest& request, const value& root,
     build.items.situational = merge_later_groups(
         build.items.core, {member(&data, "fourth_items"), member(&data, "fifth_items"),
                            member(&data, "sixth_items")});
-    if (!has_item_groups(build.items)) return no_build_data(request, no_data_detail(request));
+    if (build.items.empty()) return no_build_data(request, no_data_detail(request));
 
     build.runes = one_or_none(opgg_rune_page(member(&data, "runes")));
     build.summoners = one_or_none(opgg_summoner_set(member(&data, "summoner_spells")));
@@ -176,7 +160,7 @@ std::optional<ChampionBuild> map_opgg_matchup(const BuildRequest& request, const
     build.items.boots = one_or_none(opgg_item_group(first("boots")));
     build.items.core = one_or_none(opgg_item_group(first("core_items")));
     build.items.situational = merge_later_groups(build.items.core, {member(&data, "last_items")});
-    if (!has_item_groups(build.items)) return std::nullopt;
+    if (build.items.empty()) return std::nullopt;
 
     build.runes = one_or_none(opgg_rune_page(first("runes")));
     build.summoners = one_or_none(opgg_summoner_set(first("summoner_spells")));

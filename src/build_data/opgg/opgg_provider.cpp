@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "build_data/champion_key.hpp"
+#include "build_data/opgg/lenient.hpp"
 #include "build_data/opgg/map.hpp"
 #include "build_data/opgg/names.hpp"
 #include "platform/log.hpp"
@@ -76,13 +77,6 @@ json::array string_array(std::span<const std::string_view> texts) {
     array.reserve(texts.size());
     for (auto text : texts) array.emplace_back(text);
     return array;
-}
-
-std::optional<std::uint64_t> non_negative_integer(const json::value* v) noexcept {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_uint64()) return v->get_uint64();
-    if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::uint64_t>(v->get_int64());
-    return std::nullopt;
 }
 
 // The role of the position with the most plays; the last of equals wins.

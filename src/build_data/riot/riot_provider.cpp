@@ -73,11 +73,6 @@ boost::asio::awaitable<FileRead> read_on_pool(boost::asio::any_io_executor pool,
     co_return std::move(*read);
 }
 
-std::string_view champion_text(const BuildRequest& request) {
-    return request.champion_name ? std::string_view(*request.champion_name)
-                                 : std::string_view(request.champion_key);
-}
-
 std::optional<BuildStats> build_stats(const FileStats& s) {
     if (!s.any()) return std::nullopt;
     return BuildStats{s.games, s.win_rate, s.pick_rate, s.ban_rate};
@@ -103,7 +98,7 @@ ChampionBuild map_build_file(BuildFile file, const BuildRequest& request,
     ChampionBuild build;
     auto champion = std::move(file.champion).value_or(FileChampion{});
     build.champion.key = std::move(champion.key).value_or(request.champion_key);
-    build.champion.name = std::move(champion.name).value_or(std::string(champion_text(request)));
+    build.champion.name = std::move(champion.name).value_or(std::string(request.display_name()));
     build.champion.id = champion.id ? champion.id : request.champion_id;
     build.role = request.role;
     build.source = {
@@ -138,11 +133,6 @@ ChampionBuild map_build_file(BuildFile file, const BuildRequest& request,
     return build;
 }
 
-bool has_item_groups(const BuildItems& items) {
-    return !items.starters.empty() || !items.boots.empty() || !items.core.empty() ||
-           !items.situational.empty();
-}
-
 }  // namespace
 
 RiotProvider::RiotProvider(std::filesystem::path data_root, std::string label,
@@ -156,7 +146,7 @@ boost::asio::awaitable<FetchOutcome> RiotProvider::fetch(const BuildRequest& req
     const auto path = build_file_path(data_root_ / request.champion_key, request.role);
     const auto no_file = [&] {
         return no_build_data(request, fmt::format("no build data for {} {} yet",
-                                                  champion_text(request), role_word(request.role)));
+                                                  request.display_name(), role_word(request.role)));
     };
 
     auto read = co_await read_on_pool(blocking_, path);
@@ -183,9 +173,9 @@ boost::asio::awaitable<FetchOutcome> RiotProvider::fetch(const BuildRequest& req
                                             role_word(*file.role), role_word(request.role))));
 
     auto build = map_build_file(std::move(file), request, label_);
-    if (!has_item_groups(build.items))
+    if (build.items.empty())
         co_return no_build_data(request, fmt::format("build data for {} {} has no items yet",
-                                                     champion_text(request),
+                                                     request.display_name(),
                                                      role_word(request.role)));
     co_return BuildResult::found(std::move(build));
 }

@@ -1,17 +1,15 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
 #include "json/writer.hpp"
 #include "platform/log.hpp"
+#include "platform/restart.hpp"
 #include "shell/error_texts.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/bridge_script.hpp"
@@ -46,11 +44,7 @@ public:
         webkit_script_message_reply_return_value(reply_, value);
         g_object_unref(value);
     }
-    void send_error(std::string_view text) {
-        std::string json;
-        json::append_string(json, text);
-        send(ReplyResult{.ok = false, .json = std::move(json)});
-    }
+    void send_error(std::string_view text) { send(ReplyResult::error(text)); }
 
 private:
     WebKitScriptMessageReply* reply_;
@@ -72,21 +66,9 @@ void write_load_stamp() {
 
 // Re-executes the program with the arguments it was started with.
 [[noreturn]] void reexec() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t start = 0; start < all.size();) {
-        auto end = all.find('\0', start);
-        if (end == std::string::npos) end = all.size();
-        args.emplace_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::fflush(nullptr);
-    if (!args.empty()) ::execv("/proc/self/exe", argv.data());
-    log_line(fmt::format("restart failed: {}", std::strerror(errno)));
+    auto failed = platform::restart();
+    log_line(fmt::format("restart failed: {}", failed.error().message()));
     std::_Exit(1);
 }
 
@@ -243,26 +225,23 @@ void Application::Impl::on_message(Window& window, WebKitUserContentManager* con
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(text ? text : "", ec);
     g_free(text);
-    const boost::json::object* body = ec ? nullptr : parsed.if_object();
+    boost::json::object* body = ec ? nullptr : parsed.if_object();
     const boost::json::value* cmd = body ? body->if_contains("cmd") : nullptr;
     if (!cmd || !cmd->is_string()) {
         target->send_error("refused: malformed bridge message");
         return;
     }
     std::string command(cmd->get_string());
-    boost::json::object args;
-    if (const auto* a = body->if_contains("args"); a && !a->is_null()) {
-        if (!a->is_object()) {
-            target->send_error(texts::arguments_not_object(command));
-            return;
-        }
-        args = a->get_object();
+    auto arguments = take_request_arguments(*body, command);
+    if (!arguments) {
+        target->send_error(arguments.error());
+        return;
     }
     if (!config::window_may_call(context.capabilities, window.config->label, command)) {
         target->send_error(texts::command_not_allowed(command, window.config->label));
         return;
     }
-    Request request = core->make_request(std::move(command), std::move(args),
+    Request request = core->make_request(std::move(command), std::move(*arguments),
                                          [target](const ReplyResult& r) { target->send(r); });
     core->dispatch(request, builder.handler());
 }

@@ -1,4 +1,5 @@
 #include "platform/file.hpp"
+#include "text/utf8.hpp"
 
 #include <fstream>
 #include <future>
@@ -86,7 +87,7 @@ TEST(ReadTextFile, RefusesInvalidUtf8) {
 TEST(ReadFileBounded, AcceptsRegularFilesUpToTheCap) {
   TempDir dir;
   write_file(dir / "lockfile", "LeagueClient:1234:54321:secret:https");
-  EXPECT_EQ(read_file_bounded(dir / "lockfile", lockfile_max_bytes),
+  EXPECT_EQ(read_file_bounded(dir / "lockfile", 64 * 1024),
             "LeagueClient:1234:54321:secret:https");
   write_file(dir / "ten", "0123456789");
   EXPECT_EQ(read_file_bounded(dir / "ten", 10), "0123456789");
@@ -143,7 +144,7 @@ TEST(Utf8, ValidationTable) {
       {"\xC3\x28", false},                // bad continuation
       {std::string("\0", 1), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(qf::text::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 }  // namespace
