@@ -24,9 +24,7 @@ namespace {
 
 [[noreturn]] void run() {
     qf::shell::Builder builder;
-    builder.plugin(qf::updater::make_plugin())
-        .setup(qf::setup)
-        .invoke_handler(qf::invoke_handler);
+    builder.plugin(qf::updater::make_plugin()).setup(qf::setup).invoke_handler(qf::invoke_handler);
 
     std::optional<qf::config::AppContext> context;
     try {

@@ -44,7 +44,8 @@ ChampionBuild full_build() {
                                    .shards = {5008, 5008, 5001},
                                    .stats = stats(20000),
                                    .label = "Conqueror"});
-        b.summoners.push_back(SummonerSet{.spells = {{4, "Flash"}, {11, "Smite"}}, .stats = stats(9000)});
+        b.summoners.push_back(
+            SummonerSet{.spells = {{4, "Flash"}, {11, "Smite"}}, .stats = stats(9000)});
     }
     b.skills.priority = {SkillSlot::Q, SkillSlot::E, SkillSlot::W};
     for (int i = 0; i < 18; ++i) b.skills.order.push_back(static_cast<SkillSlot>(i % 4));

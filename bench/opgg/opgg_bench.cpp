@@ -40,7 +40,8 @@ const Answer answers[] = {
 };
 
 const std::string& notation(std::size_t i) {
-    static const std::string texts[] = {read_fixture(answers[0].fixture), read_fixture(answers[1].fixture),
+    static const std::string texts[] = {read_fixture(answers[0].fixture),
+                                        read_fixture(answers[1].fixture),
                                         read_fixture(answers[2].fixture)};
     return texts[i];
 }

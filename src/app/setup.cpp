@@ -35,7 +35,8 @@ ProviderConfig read_configuration(const fs::path& path) {
     if (auto text = platform::read_text_file(path)) {
         auto parsed = read_provider_config(*text);
         if (!parsed)
-            return fail(ProviderError::config(display(path) + ": " + json::describe_read_error(parsed.error())));
+            return fail(ProviderError::config(display(path) + ": " +
+                                              json::describe_read_error(parsed.error())));
         config = std::move(*parsed);
     } else if (const auto& error = text.error();
                error.kind != platform::FileErrorKind::os || error.code != ENOENT) {
@@ -88,7 +89,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app) {
 
     auto config = read_configuration(config_path);
     resolve_data_root(app, config.riot);
-    auto provider = build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
+    auto provider =
+        build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
 
     // 7. The shared states.
     app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
@@ -100,7 +102,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app) {
     app.manage(latest);
 
     // 8. The League client watcher and the loop that reads its statuses.
-    auto [lcu_sender, lcu_receiver] = runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
+    auto [lcu_sender, lcu_receiver] =
+        runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
     app.spawn(lcu::run_lcu_watcher({
         .lockfile_path = config.lockfile,
         .retry_pause = std::chrono::seconds(5),

@@ -15,8 +15,7 @@ void write_build_result(json::Writer& writer, const BuildResult& result);
 
 // Each writes one member into an open object.
 void write_tag(json::Object& object, std::string_view key, std::string_view text);
-void write_id_list(json::Object& object, std::string_view key,
-                   std::span<const std::uint32_t> ids);
+void write_id_list(json::Object& object, std::string_view key, std::span<const std::uint32_t> ids);
 void write_optional_count(json::Object& object, std::string_view key,
                           std::optional<std::uint64_t> count);
 

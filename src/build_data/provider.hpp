@@ -17,9 +17,9 @@
 namespace qf {
 
 struct BuildRequest {
-    std::string champion_key;                // as the caller gave it; providers check it
+    std::string champion_key;  // as the caller gave it; providers check it
     std::optional<std::string> champion_name;
-    std::optional<std::string> opponent;     // never blank
+    std::optional<std::string> opponent;  // never blank
     std::optional<std::uint32_t> champion_id;
     Role role = Role::top;
 

@@ -17,8 +17,8 @@ namespace qf {
 
 namespace {
 
-using json::ReadResult;
 using json::read_record;
+using json::ReadResult;
 using json::store;
 
 constexpr std::array<std::string_view, 2> kind_words{"opgg", "riot"};
@@ -26,7 +26,9 @@ constexpr std::array<std::string_view, 2> kind_words{"opgg", "riot"};
 // Paths are read as strings; the name is what the messages say was expected.
 constexpr std::string_view path_string = "path string";
 
-ReadResult<void> read_text(json::Reader& r, std::string& out) { return store(r.read_string(), out); }
+ReadResult<void> read_text(json::Reader& r, std::string& out) {
+    return store(r.read_string(), out);
+}
 
 // A string, or null for absent.
 template <class Out>
@@ -46,13 +48,20 @@ ReadResult<void> read_opgg(json::Reader& r, OpggConfig& c) {
         "endpoint", "tool", "matchupTool", "gameMode", "tier", "timeoutSecs", "label"};
     return read_record(r, "struct OpggConfig", names, [&](std::size_t index) -> ReadResult<void> {
         switch (index) {
-            case 0: return read_text(r, c.endpoint);
-            case 1: return read_text(r, c.tool);
-            case 2: return read_text(r, c.matchup_tool);
-            case 3: return read_text(r, c.game_mode);
-            case 4: return read_nullable_text(r, c.tier);
-            case 5: return store(r.read_u64(), c.timeout_secs);
-            default: return read_text(r, c.label);
+            case 0:
+                return read_text(r, c.endpoint);
+            case 1:
+                return read_text(r, c.tool);
+            case 2:
+                return read_text(r, c.matchup_tool);
+            case 3:
+                return read_text(r, c.game_mode);
+            case 4:
+                return read_nullable_text(r, c.tier);
+            case 5:
+                return store(r.read_u64(), c.timeout_secs);
+            default:
+                return read_text(r, c.label);
         }
     });
 }
@@ -81,24 +90,26 @@ std::chrono::seconds opgg_request_timeout(const OpggConfig& config) noexcept {
 OpggConfig default_opgg_config() { return OpggConfig{}; }
 
 std::expected<ProviderConfig, json::ReadError> read_provider_config(std::string_view text) {
-    static constexpr std::array<std::string_view, 4> names{"provider", "opgg", "riot",
-                                                           "lockfile"};
+    static constexpr std::array<std::string_view, 4> names{"provider", "opgg", "riot", "lockfile"};
     json::Reader r(text);
     ProviderConfig config;
-    auto read = read_record(r, "struct ProviderConfig", names,
-                            [&](std::size_t index) -> ReadResult<void> {
-                                switch (index) {
-                                    case 0: {
-                                        auto kind = r.read_variant(kind_words);
-                                        if (!kind) return std::unexpected(std::move(kind.error()));
-                                        config.provider = static_cast<ProviderKind>(*kind);
-                                        return {};
-                                    }
-                                    case 1: return read_opgg(r, config.opgg);
-                                    case 2: return read_riot(r, config.riot);
-                                    default: return read_nullable_text(r, config.lockfile, path_string);
-                                }
-                            });
+    auto read =
+        read_record(r, "struct ProviderConfig", names, [&](std::size_t index) -> ReadResult<void> {
+            switch (index) {
+                case 0: {
+                    auto kind = r.read_variant(kind_words);
+                    if (!kind) return std::unexpected(std::move(kind.error()));
+                    config.provider = static_cast<ProviderKind>(*kind);
+                    return {};
+                }
+                case 1:
+                    return read_opgg(r, config.opgg);
+                case 2:
+                    return read_riot(r, config.riot);
+                default:
+                    return read_nullable_text(r, config.lockfile, path_string);
+            }
+        });
     if (!read) return std::unexpected(std::move(read.error()));
     if (auto end = r.finish(); !end) return std::unexpected(std::move(end.error()));
     return config;
@@ -119,9 +130,9 @@ std::expected<ProviderConfig, ProviderError> apply_provider_override(
         config.provider = ProviderKind::riot;
         return config;
     }
-    return std::unexpected(ProviderError::config(
-        fmt::format("unknown provider {}; expected one of: {}", json::quoted(word),
-                    fmt::join(kind_words, ", "))));
+    return std::unexpected(
+        ProviderError::config(fmt::format("unknown provider {}; expected one of: {}",
+                                          json::quoted(word), fmt::join(kind_words, ", "))));
 }
 
 }  // namespace qf

@@ -15,7 +15,8 @@ ProviderError ProviderError::invalid_champion_key(std::string key) {
     return {.kind = ProviderErrorKind::InvalidChampionKey, .text = std::move(key)};
 }
 ProviderError ProviderError::transport(std::string_view provider, std::string detail) {
-    return {.kind = ProviderErrorKind::Transport, .provider = provider, .detail = std::move(detail)};
+    return {
+        .kind = ProviderErrorKind::Transport, .provider = provider, .detail = std::move(detail)};
 }
 ProviderError ProviderError::protocol(std::string_view provider, std::string detail) {
     return {.kind = ProviderErrorKind::Protocol, .provider = provider, .detail = std::move(detail)};
@@ -46,18 +47,25 @@ ProviderError ProviderError::config(std::string text) {
 std::string describe_provider_error(const ProviderError& e) {
     using enum ProviderErrorKind;
     switch (e.kind) {
-        case UnknownRole: return "unknown role: " + json::quoted(e.text);
-        case InvalidChampionKey: return "invalid champion key: " + json::quoted(e.text);
-        case Transport: return fmt::format("{} is not reachable: {}", e.provider, e.detail);
+        case UnknownRole:
+            return "unknown role: " + json::quoted(e.text);
+        case InvalidChampionKey:
+            return "invalid champion key: " + json::quoted(e.text);
+        case Transport:
+            return fmt::format("{} is not reachable: {}", e.provider, e.detail);
         case Protocol:
             return fmt::format("{} returned an unexpected response: {}", e.provider, e.detail);
-        case Upstream: return fmt::format("{} reported an error: {}", e.provider, e.detail);
+        case Upstream:
+            return fmt::format("{} reported an error: {}", e.provider, e.detail);
         case Mapping:
             return fmt::format("could not read a build for {} {} out of the {} response: {}",
                                e.text, e.role, e.provider, e.detail);
-        case Io: return fmt::format("could not read {}: {}", e.text, e.detail);
-        case MalformedFile: return fmt::format("{} is not valid build data: {}", e.text, e.detail);
-        case Config: return "provider configuration is invalid: " + e.text;
+        case Io:
+            return fmt::format("could not read {}: {}", e.text, e.detail);
+        case MalformedFile:
+            return fmt::format("{} is not valid build data: {}", e.text, e.detail);
+        case Config:
+            return "provider configuration is invalid: " + e.text;
     }
     return {};
 }
@@ -65,14 +73,15 @@ std::string describe_provider_error(const ProviderError& e) {
 std::string diagnostic_form(const ProviderError& e) {
     using enum ProviderErrorKind;
     static constexpr std::array<std::string_view, 9> names{
-        "UnknownRole", "InvalidChampionKey", "Transport", "Protocol", "Upstream",
-        "Mapping",     "Io",                 "MalformedFile", "Config"};
+        "UnknownRole", "InvalidChampionKey", "Transport", "Protocol", "Upstream", "Mapping",
+        "Io",          "MalformedFile",      "Config"};
     const auto name = names[static_cast<std::size_t>(e.kind)];
     const auto q = [](std::string_view s) { return json::quoted(s); };
     switch (e.kind) {
         case UnknownRole:
         case InvalidChampionKey:
-        case Config: return fmt::format("{}({})", name, q(e.text));
+        case Config:
+            return fmt::format("{}({})", name, q(e.text));
         case Transport:
         case Protocol:
         case Upstream:

@@ -20,18 +20,14 @@ std::expected<std::optional<Role>, ProviderError> parse_role(std::string_view te
     const auto word = text::ascii_lowercase(trimmed);
 
     static constexpr std::pair<std::string_view, std::optional<Role>> table[] = {
-        {"none", std::nullopt},       {"unselected", std::nullopt},
-        {"t", Role::top},             {"top", Role::top},
-        {"toplane", Role::top},       {"j", Role::jungle},
-        {"jg", Role::jungle},         {"jgl", Role::jungle},
-        {"jungle", Role::jungle},     {"m", Role::middle},
-        {"mid", Role::middle},        {"middle", Role::middle},
-        {"midlane", Role::middle},    {"bot", Role::bottom},
-        {"adc", Role::bottom},        {"carry", Role::bottom},
-        {"bottom", Role::bottom},     {"botlane", Role::bottom},
-        {"duo_carry", Role::bottom},  {"sup", Role::utility},
-        {"supp", Role::utility},      {"support", Role::utility},
-        {"utility", Role::utility},   {"duo_support", Role::utility},
+        {"none", std::nullopt},      {"unselected", std::nullopt}, {"t", Role::top},
+        {"top", Role::top},          {"toplane", Role::top},       {"j", Role::jungle},
+        {"jg", Role::jungle},        {"jgl", Role::jungle},        {"jungle", Role::jungle},
+        {"m", Role::middle},         {"mid", Role::middle},        {"middle", Role::middle},
+        {"midlane", Role::middle},   {"bot", Role::bottom},        {"adc", Role::bottom},
+        {"carry", Role::bottom},     {"bottom", Role::bottom},     {"botlane", Role::bottom},
+        {"duo_carry", Role::bottom}, {"sup", Role::utility},       {"supp", Role::utility},
+        {"support", Role::utility},  {"utility", Role::utility},   {"duo_support", Role::utility},
     };
     for (const auto& [name, role] : table)
         if (word == name) return role;

@@ -32,7 +32,7 @@ struct Size {
 struct WindowConfig {
     std::string label;  // "main"
     bool create_at_start = true;
-    std::string page;   // path inside the page files: "index.html"
+    std::string page;  // path inside the page files: "index.html"
     std::string title;
     Size size;
     std::optional<Size> min_size;
@@ -44,11 +44,11 @@ struct WindowConfig {
     bool focus = true, focusable = true, decorations = true, shadow = true, transparent = false;
     bool always_on_top = false, always_on_bottom = false, all_workspaces = false;
     bool skip_taskbar = false, content_protected = false;
-    bool drag_drop = true;        // the shell's own handling of dropped files
+    bool drag_drop = true;  // the shell's own handling of dropped files
     bool incognito = false;
     bool zoom_hotkeys = false;
     bool browser_extensions = false;
-    bool https_scheme = false;    // the page is served as quillforge://app/, not https
+    bool https_scheme = false;  // the page is served as quillforge://app/, not https
     bool autofill = true;
 };
 
@@ -62,7 +62,7 @@ struct UpdaterConfig {
 struct AppConfig {
     Identity identity;
     std::vector<WindowConfig> windows;
-    std::string csp;           // the page's content security policy
+    std::string csp;            // the page's content security policy
     std::string frontend_dist;  // "../dist"
     std::vector<std::string> bundle_icons;
     UpdaterConfig updater;

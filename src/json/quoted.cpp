@@ -22,7 +22,7 @@ bool shown_as_escape(char32_t c) {
         case U_LINE_SEPARATOR:       // Zl
         case U_PARAGRAPH_SEPARATOR:  // Zp
             return true;
-        case U_SPACE_SEPARATOR:      // Zs
+        case U_SPACE_SEPARATOR:  // Zs
             return c != U' ';
         default:
             return false;
@@ -50,12 +50,24 @@ void append_quoted(std::string& out, std::string_view text) {
             continue;
         }
         switch (d.code_point) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\0': out += "\\0"; break;
+            case U'"':
+                out += "\\\"";
+                break;
+            case U'\\':
+                out += "\\\\";
+                break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\0':
+                out += "\\0";
+                break;
             default:
                 if (shown_as_escape(d.code_point))
                     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(d.code_point));

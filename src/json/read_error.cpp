@@ -15,15 +15,18 @@ std::string describe_read_error(const ReadError& error) {
 }
 
 ReadError invalid_type(std::string_view unexpected, std::string_view expected) {
-    return {ReadErrorKind::InvalidType, fmt::format("invalid type: {}, expected {}", unexpected, expected)};
+    return {ReadErrorKind::InvalidType,
+            fmt::format("invalid type: {}, expected {}", unexpected, expected)};
 }
 
 ReadError invalid_value(std::string_view unexpected, std::string_view expected) {
-    return {ReadErrorKind::InvalidValue, fmt::format("invalid value: {}, expected {}", unexpected, expected)};
+    return {ReadErrorKind::InvalidValue,
+            fmt::format("invalid value: {}, expected {}", unexpected, expected)};
 }
 
 ReadError invalid_length(std::size_t length, std::string_view expected) {
-    return {ReadErrorKind::InvalidLength, fmt::format("invalid length {}, expected {}", length, expected)};
+    return {ReadErrorKind::InvalidLength,
+            fmt::format("invalid length {}, expected {}", length, expected)};
 }
 
 namespace {
@@ -44,19 +47,24 @@ std::string one_of(std::span<const std::string_view> names) {
 
 ReadError unknown_variant(std::string_view variant, std::span<const std::string_view> expected) {
     if (expected.empty())
-        return {ReadErrorKind::UnknownVariant, fmt::format("unknown variant `{}`, there are no variants", variant)};
+        return {ReadErrorKind::UnknownVariant,
+                fmt::format("unknown variant `{}`, there are no variants", variant)};
     return {ReadErrorKind::UnknownVariant,
             fmt::format("unknown variant `{}`, expected {}", variant, one_of(expected))};
 }
 
-ReadError unknown_variant(std::string_view variant, std::initializer_list<std::string_view> expected) {
-    return unknown_variant(variant, std::span<const std::string_view>(expected.begin(), expected.size()));
+ReadError unknown_variant(std::string_view variant,
+                          std::initializer_list<std::string_view> expected) {
+    return unknown_variant(variant,
+                           std::span<const std::string_view>(expected.begin(), expected.size()));
 }
 
 ReadError unknown_field(std::string_view field, std::span<const std::string_view> expected) {
     if (expected.empty())
-        return {ReadErrorKind::UnknownField, fmt::format("unknown field `{}`, there are no fields", field)};
-    return {ReadErrorKind::UnknownField, fmt::format("unknown field `{}`, expected {}", field, one_of(expected))};
+        return {ReadErrorKind::UnknownField,
+                fmt::format("unknown field `{}`, there are no fields", field)};
+    return {ReadErrorKind::UnknownField,
+            fmt::format("unknown field `{}`, expected {}", field, one_of(expected))};
 }
 
 ReadError duplicate_field(std::string_view field) {
@@ -75,7 +83,9 @@ std::string boolean(bool value) { return value ? "boolean `true`" : "boolean `fa
 std::string integer(std::string_view digits) { return fmt::format("integer `{}`", digits); }
 std::string integer(std::uint64_t value) { return fmt::format("integer `{}`", value); }
 std::string integer(std::int64_t value) { return fmt::format("integer `{}`", value); }
-std::string floating(double value) { return fmt::format("floating point `{}`", format_float(value)); }
+std::string floating(double value) {
+    return fmt::format("floating point `{}`", format_float(value));
+}
 std::string string(std::string_view text) { return "string " + quoted(text); }
 
 }  // namespace found

@@ -16,8 +16,9 @@
 namespace qf::json {
 
 enum class ReadErrorKind : std::uint8_t {
-    Syntax,              // not JSON: missing comma/colon/quote, bad escape, trailing comma, "expected value", ...
-    Eof,                 // the text ends inside a value or before any value
+    Syntax,  // not JSON: missing comma/colon/quote, bad escape, trailing comma, "expected value",
+             // ...
+    Eof,     // the text ends inside a value or before any value
     TrailingCharacters,  // characters after the value, or surplus elements of an array form
     InvalidType,         // "invalid type: {}, expected {}"
     InvalidValue,        // "invalid value: {}, expected {}" (out-of-range integers)
@@ -53,7 +54,8 @@ ReadError invalid_length(std::size_t length, std::string_view expected);
 // "unknown variant `x`, expected `a`" / "... `a` or `b`" / "... one of `a`, `b`, `c`"
 // ("there are no variants" for an empty list).
 ReadError unknown_variant(std::string_view variant, std::span<const std::string_view> expected);
-ReadError unknown_variant(std::string_view variant, std::initializer_list<std::string_view> expected);
+ReadError unknown_variant(std::string_view variant,
+                          std::initializer_list<std::string_view> expected);
 ReadError unknown_field(std::string_view field, std::span<const std::string_view> expected);
 ReadError duplicate_field(std::string_view field);
 ReadError missing_field(std::string_view field);
@@ -65,12 +67,12 @@ namespace found {
 inline constexpr std::string_view null = "null";
 inline constexpr std::string_view map = "map";
 inline constexpr std::string_view sequence = "sequence";
-std::string boolean(bool value);                   // boolean `true`
-std::string integer(std::string_view digits);      // integer `5` (digits as written, sign included)
-std::string integer(std::uint64_t value);          // integer `5`
-std::string integer(std::int64_t value);           // integer `-5`
-std::string floating(double value);                // floating point `2.5`, `10.0`, `1e300`
-std::string string(std::string_view text);         // string "x" (text in quoted form)
+std::string boolean(bool value);               // boolean `true`
+std::string integer(std::string_view digits);  // integer `5` (digits as written, sign included)
+std::string integer(std::uint64_t value);      // integer `5`
+std::string integer(std::int64_t value);       // integer `-5`
+std::string floating(double value);            // floating point `2.5`, `10.0`, `1e300`
+std::string string(std::string_view text);     // string "x" (text in quoted form)
 }  // namespace found
 
 // ---- Usual names of what was expected, for the second slot ----

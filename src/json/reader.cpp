@@ -48,7 +48,8 @@ std::optional<double> parse_double(std::string_view raw) {
     }
     const auto dot = m.find('.');
     const std::string_view whole = m.substr(0, dot);
-    const std::string_view frac = dot == std::string_view::npos ? std::string_view{} : m.substr(dot + 1);
+    const std::string_view frac =
+        dot == std::string_view::npos ? std::string_view{} : m.substr(dot + 1);
     long long magnitude = 0;  // decimal exponent of the first significant digit
     if (const auto nz = whole.find_first_not_of('0'); nz != std::string_view::npos) {
         magnitude = static_cast<long long>(whole.size() - nz) - 1;
@@ -68,7 +69,8 @@ struct Reader::Number {
     bool integer;  // no fraction, no exponent
 };
 
-Reader::Reader(std::string_view text, std::size_t depth_limit) noexcept : text_(text), depth_limit_(depth_limit) {}
+Reader::Reader(std::string_view text, std::size_t depth_limit) noexcept
+    : text_(text), depth_limit_(depth_limit) {}
 
 // ---- Positions and errors ----
 
@@ -78,7 +80,8 @@ Position position_of(std::string_view text, std::size_t offset) {
     const std::string_view before = text.substr(0, offset);
     const auto last_lf = before.rfind('\n');
     const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-    const auto lines = static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+    const auto lines = static_cast<std::size_t>(
+        std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
     return {1 + lines, offset - line_start};
 }
 
@@ -86,7 +89,9 @@ Position position_of(std::string_view text, std::size_t offset) {
 
 Position Reader::position() const { return position_of(text_, pos_); }
 
-Position Reader::peek_position() const { return position_of(text_, std::min(text_.size(), pos_ + 1)); }
+Position Reader::peek_position() const {
+    return position_of(text_, std::min(text_.size(), pos_ + 1));
+}
 
 ReadError Reader::error_here(ReadError error) const {
     const Position p = position();
@@ -145,7 +150,8 @@ ReadResult<void> Reader::start_value() {
 
 ReadResult<void> Reader::push(Frame frame, std::size_t extra_depth) {
     if (levels_.size() + extra_depth + 1 > depth_limit_)
-        return std::unexpected(error_at_next(ReadErrorKind::RecursionLimit, "recursion limit exceeded"));
+        return std::unexpected(
+            error_at_next(ReadErrorKind::RecursionLimit, "recursion limit exceeded"));
     ++pos_;
     levels_.push_back({frame});
     return {};
@@ -154,7 +160,8 @@ ReadResult<void> Reader::push(Frame frame, std::size_t extra_depth) {
 ReadResult<void> Reader::scan_literal(std::string_view rest) {
     for (const char expected : rest) {
         if (pos_ >= text_.size()) return std::unexpected(error_here(ReadErrorKind::Eof, eof_value));
-        if (text_[pos_++] != expected) return std::unexpected(error_here(ReadErrorKind::Syntax, "expected ident"));
+        if (text_[pos_++] != expected)
+            return std::unexpected(error_here(ReadErrorKind::Syntax, "expected ident"));
     }
     return {};
 }
@@ -166,7 +173,8 @@ ReadResult<Reader::Number> Reader::scan_number() {
     if (first < 0) return std::unexpected(error_here(ReadErrorKind::Eof, eof_value));
     ++pos_;
     if (first == '0') {
-        if (is_digit(peek_byte())) return std::unexpected(error_at_next(ReadErrorKind::Syntax, "invalid number"));
+        if (is_digit(peek_byte()))
+            return std::unexpected(error_at_next(ReadErrorKind::Syntax, "invalid number"));
     } else if (is_digit(first)) {
         while (is_digit(peek_byte())) ++pos_;
     } else {
@@ -178,7 +186,8 @@ ReadResult<Reader::Number> Reader::scan_number() {
         ++pos_;
         const int b = peek_byte();
         if (b < 0) return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_value));
-        if (!is_digit(b)) return std::unexpected(error_at_next(ReadErrorKind::Syntax, "invalid number"));
+        if (!is_digit(b))
+            return std::unexpected(error_at_next(ReadErrorKind::Syntax, "invalid number"));
         while (is_digit(peek_byte())) ++pos_;
     }
     if (const int b = peek_byte(); b == 'e' || b == 'E') {
@@ -188,7 +197,8 @@ ReadResult<Reader::Number> Reader::scan_number() {
         const int d = peek_byte();
         if (d < 0) return std::unexpected(error_here(ReadErrorKind::Eof, eof_value));
         ++pos_;
-        if (!is_digit(d)) return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid number"));
+        if (!is_digit(d))
+            return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid number"));
         while (is_digit(peek_byte())) ++pos_;
     }
     return Number{text_.substr(start, pos_ - start), integer};
@@ -200,7 +210,8 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
     if (decode) scratch_.clear();
     std::size_t run = pos_;  // start of the pending raw run (when decoding into scratch_)
     for (;;) {
-        if (pos_ >= text_.size()) return std::unexpected(error_here(ReadErrorKind::Eof, eof_string));
+        if (pos_ >= text_.size())
+            return std::unexpected(error_here(ReadErrorKind::Eof, eof_string));
         const auto b = static_cast<unsigned char>(text_[pos_]);
         if (b == '"') {
             std::string_view out;
@@ -216,11 +227,14 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
         if (b < 0x20) {
             ++pos_;
             return std::unexpected(
-                error_here(ReadErrorKind::Syntax, "control character (\\u0000-\\u001F) found while parsing a string"));
+                error_here(ReadErrorKind::Syntax,
+                           "control character (\\u0000-\\u001F) found while parsing a string"));
         }
         if (b >= 0x80) {
             const text::Decoded d = text::decode_front(text_.substr(pos_));
-            if (!d.valid) return std::unexpected(error_at_next(ReadErrorKind::Syntax, "invalid unicode code point"));
+            if (!d.valid)
+                return std::unexpected(
+                    error_at_next(ReadErrorKind::Syntax, "invalid unicode code point"));
             pos_ += d.length;
             continue;
         }
@@ -235,20 +249,39 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
         }
         escaped = true;
         ++pos_;
-        if (pos_ >= text_.size()) return std::unexpected(error_here(ReadErrorKind::Eof, eof_string));
+        if (pos_ >= text_.size())
+            return std::unexpected(error_here(ReadErrorKind::Eof, eof_string));
         const char e = text_[pos_++];
         char simple = 0;
         switch (e) {
-            case '"': simple = '"'; break;
-            case '\\': simple = '\\'; break;
-            case '/': simple = '/'; break;
-            case 'b': simple = '\b'; break;
-            case 'f': simple = '\f'; break;
-            case 'n': simple = '\n'; break;
-            case 'r': simple = '\r'; break;
-            case 't': simple = '\t'; break;
-            case 'u': break;
-            default: return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid escape"));
+            case '"':
+                simple = '"';
+                break;
+            case '\\':
+                simple = '\\';
+                break;
+            case '/':
+                simple = '/';
+                break;
+            case 'b':
+                simple = '\b';
+                break;
+            case 'f':
+                simple = '\f';
+                break;
+            case 'n':
+                simple = '\n';
+                break;
+            case 'r':
+                simple = '\r';
+                break;
+            case 't':
+                simple = '\t';
+                break;
+            case 'u':
+                break;
+            default:
+                return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid escape"));
         }
         if (simple != 0) {
             if (decode) scratch_.push_back(simple);
@@ -263,7 +296,8 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
             char32_t v = 0;
             for (int i = 0; i < 4; ++i) {
                 const int h = hex_value(text_[pos_++]);
-                if (h < 0) return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid escape"));
+                if (h < 0)
+                    return std::unexpected(error_here(ReadErrorKind::Syntax, "invalid escape"));
                 v = (v << 4) | static_cast<char32_t>(h);
             }
             return v;
@@ -272,15 +306,18 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
         if (!unit) return std::unexpected(std::move(unit.error()));
         char32_t cp = *unit;
         if (cp >= 0xDC00 && cp <= 0xDFFF)
-            return std::unexpected(error_here(ReadErrorKind::Syntax, "lone trailing surrogate in hex escape"));
+            return std::unexpected(
+                error_here(ReadErrorKind::Syntax, "lone trailing surrogate in hex escape"));
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (text_.size() - pos_ < 2 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-                return std::unexpected(error_here(ReadErrorKind::Syntax, "lone leading surrogate in hex escape"));
+                return std::unexpected(
+                    error_here(ReadErrorKind::Syntax, "lone leading surrogate in hex escape"));
             pos_ += 2;
             auto low = hex4();
             if (!low) return std::unexpected(std::move(low.error()));
             if (*low < 0xDC00 || *low > 0xDFFF)
-                return std::unexpected(error_here(ReadErrorKind::Syntax, "lone leading surrogate in hex escape"));
+                return std::unexpected(
+                    error_here(ReadErrorKind::Syntax, "lone leading surrogate in hex escape"));
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
         }
         if (decode) text::append_utf8(scratch_, cp);
@@ -292,7 +329,8 @@ ReadResult<void> Reader::scan_key() {
     skip_ws();
     const int b = peek_byte();
     if (b < 0) return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_object));
-    if (b != '"') return std::unexpected(error_at_next(ReadErrorKind::Syntax, "key must be a string"));
+    if (b != '"')
+        return std::unexpected(error_at_next(ReadErrorKind::Syntax, "key must be a string"));
     ++pos_;
     if (auto s = scan_string(false); !s) return std::unexpected(std::move(s.error()));
     skip_ws();
@@ -306,7 +344,8 @@ ReadResult<void> Reader::scan_key() {
 ReadError Reader::invalid_type_here(std::string_view expected) {
     const int b = peek_byte();
     switch (b) {
-        case -1: return error_at_next(ReadErrorKind::Eof, eof_value);
+        case -1:
+            return error_at_next(ReadErrorKind::Eof, eof_value);
         case 'n':
             ++pos_;
             if (auto r = scan_literal("ull"); !r) return std::move(r.error());
@@ -325,8 +364,10 @@ ReadError Reader::invalid_type_here(std::string_view expected) {
             if (!s) return std::move(s.error());
             return error_here(invalid_type(found::string(*s), expected));
         }
-        case '[': return error_here(invalid_type(found::sequence, expected));
-        case '{': return error_here(invalid_type(found::map, expected));
+        case '[':
+            return error_here(invalid_type(found::sequence, expected));
+        case '{':
+            return error_here(invalid_type(found::map, expected));
         default:
             if (b == '-' || is_digit(b)) {
                 auto n = scan_number();
@@ -347,14 +388,22 @@ ReadResult<Token> Reader::peek() {
     skip_ws();
     const int b = peek_byte();
     switch (b) {
-        case -1: return Token::End;
-        case 'n': return Token::Null;
-        case 't': return Token::True;
-        case 'f': return Token::False;
-        case '"': return Token::String;
-        case '[': return Token::Array;
-        case '{': return Token::Object;
-        default: return b == '-' || is_digit(b) ? Token::Number : Token::Invalid;
+        case -1:
+            return Token::End;
+        case 'n':
+            return Token::Null;
+        case 't':
+            return Token::True;
+        case 'f':
+            return Token::False;
+        case '"':
+            return Token::String;
+        case '[':
+            return Token::Array;
+        case '{':
+            return Token::Object;
+        default:
+            return b == '-' || is_digit(b) ? Token::Number : Token::Invalid;
     }
 }
 
@@ -373,10 +422,13 @@ ReadResult<T> Reader::read_integer(std::string_view expected) {
         return std::unexpected(error_here(invalid_type(found::floating(*d), expected)));
     }
     const std::string_view raw = n->raw;
-    const auto out_of_range = [&] { return std::unexpected(error_here(invalid_value(found::integer(raw), expected))); };
+    const auto out_of_range = [&] {
+        return std::unexpected(error_here(invalid_value(found::integer(raw), expected)));
+    };
     if (raw.front() == '-') {
         std::int64_t v = 0;
-        if (std::from_chars(raw.data(), raw.data() + raw.size(), v).ec != std::errc()) return out_of_range();
+        if (std::from_chars(raw.data(), raw.data() + raw.size(), v).ec != std::errc())
+            return out_of_range();
         if (v == 0) return T{0};
         if constexpr (std::is_unsigned_v<T>) {
             return out_of_range();
@@ -386,14 +438,21 @@ ReadResult<T> Reader::read_integer(std::string_view expected) {
         }
     }
     std::uint64_t v = 0;
-    if (std::from_chars(raw.data(), raw.data() + raw.size(), v).ec != std::errc()) return out_of_range();
+    if (std::from_chars(raw.data(), raw.data() + raw.size(), v).ec != std::errc())
+        return out_of_range();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return out_of_range();
     return static_cast<T>(v);
 }
 
-ReadResult<std::uint32_t> Reader::read_u32(std::string_view expected) { return read_integer<std::uint32_t>(expected); }
-ReadResult<std::uint64_t> Reader::read_u64(std::string_view expected) { return read_integer<std::uint64_t>(expected); }
-ReadResult<std::int64_t> Reader::read_i64(std::string_view expected) { return read_integer<std::int64_t>(expected); }
+ReadResult<std::uint32_t> Reader::read_u32(std::string_view expected) {
+    return read_integer<std::uint32_t>(expected);
+}
+ReadResult<std::uint64_t> Reader::read_u64(std::string_view expected) {
+    return read_integer<std::uint64_t>(expected);
+}
+ReadResult<std::int64_t> Reader::read_i64(std::string_view expected) {
+    return read_integer<std::int64_t>(expected);
+}
 
 ReadResult<double> Reader::read_f64(std::string_view expected) {
     if (auto s = start_value(); !s) return std::unexpected(std::move(s.error()));
@@ -533,7 +592,8 @@ ReadResult<bool> Reader::next_element() {
         skip_ws();
         const int c = peek_byte();
         if (c < 0) return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_value));
-        if (c == ']') return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
+        if (c == ']')
+            return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
     } else {
         return std::unexpected(error_at_next(ReadErrorKind::Syntax, "expected `,` or `]`"));
     }
@@ -568,7 +628,8 @@ ReadResult<std::optional<std::string_view>> Reader::next_member() {
     }
     if (b < 0) return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_value));
     if (b == '}') return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
-    if (b != '"') return std::unexpected(error_at_next(ReadErrorKind::Syntax, "key must be a string"));
+    if (b != '"')
+        return std::unexpected(error_at_next(ReadErrorKind::Syntax, "key must be a string"));
     ++pos_;
     auto key = scan_string();
     if (!key) return std::unexpected(std::move(key.error()));
@@ -592,7 +653,8 @@ ReadResult<void> Reader::end_array() {
     if (b == ',' && !levels_.back().first) {
         ++pos_;
         skip_ws();
-        if (peek_byte() == ']') return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
+        if (peek_byte() == ']')
+            return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
     }
     return std::unexpected(error_at_next(ReadErrorKind::TrailingCharacters, "trailing characters"));
 }
@@ -608,10 +670,20 @@ ReadResult<void> Reader::skip(bool counted) {
         skip_ws();
         const int b = peek_byte();
         switch (b) {
-            case -1: return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_value));
-            case 'n': ++pos_; if (auto r = scan_literal("ull"); !r) return r; break;
-            case 't': ++pos_; if (auto r = scan_literal("rue"); !r) return r; break;
-            case 'f': ++pos_; if (auto r = scan_literal("alse"); !r) return r; break;
+            case -1:
+                return std::unexpected(error_at_next(ReadErrorKind::Eof, eof_value));
+            case 'n':
+                ++pos_;
+                if (auto r = scan_literal("ull"); !r) return r;
+                break;
+            case 't':
+                ++pos_;
+                if (auto r = scan_literal("rue"); !r) return r;
+                break;
+            case 'f':
+                ++pos_;
+                if (auto r = scan_literal("alse"); !r) return r;
+                break;
             case '"': {
                 ++pos_;
                 if (auto r = scan_string(false); !r) return std::unexpected(std::move(r.error()));
@@ -620,7 +692,8 @@ ReadResult<void> Reader::skip(bool counted) {
             case '[':
             case '{': {
                 if (counted && levels_.size() + open.size() + 1 > depth_limit_)
-                    return std::unexpected(error_at_next(ReadErrorKind::RecursionLimit, "recursion limit exceeded"));
+                    return std::unexpected(
+                        error_at_next(ReadErrorKind::RecursionLimit, "recursion limit exceeded"));
                 ++pos_;
                 open.push_back(static_cast<char>(b));
                 skip_ws();
@@ -649,15 +722,17 @@ ReadResult<void> Reader::skip(bool counted) {
             const bool array = open.back() == '[';
             skip_ws();
             const int c = peek_byte();
-            if (c < 0) return std::unexpected(error_at_next(ReadErrorKind::Eof, array ? eof_list : eof_object));
+            if (c < 0)
+                return std::unexpected(
+                    error_at_next(ReadErrorKind::Eof, array ? eof_list : eof_object));
             if (c == (array ? ']' : '}')) {
                 ++pos_;
                 open.pop_back();
                 continue;
             }
             if (c != ',')
-                return std::unexpected(
-                    error_at_next(ReadErrorKind::Syntax, array ? "expected `,` or `]`" : "expected `,` or `}`"));
+                return std::unexpected(error_at_next(
+                    ReadErrorKind::Syntax, array ? "expected `,` or `]`" : "expected `,` or `}`"));
             ++pos_;
             skip_ws();
             const int d = peek_byte();
@@ -665,7 +740,8 @@ ReadResult<void> Reader::skip(bool counted) {
                 return std::unexpected(error_at_next(ReadErrorKind::Syntax, "trailing comma"));
             if (!array) {
                 if (d >= 0 && d != '"')
-                    return std::unexpected(error_at_next(ReadErrorKind::Syntax, "key must be a string"));
+                    return std::unexpected(
+                        error_at_next(ReadErrorKind::Syntax, "key must be a string"));
                 if (auto k = scan_key(); !k) return k;
             }
             break;
@@ -685,7 +761,8 @@ ReadResult<std::string_view> Reader::capture_value() {
 ReadResult<void> Reader::finish() {
     skip_ws();
     if (pos_ < text_.size())
-        return std::unexpected(error_at_next(ReadErrorKind::TrailingCharacters, "trailing characters"));
+        return std::unexpected(
+            error_at_next(ReadErrorKind::TrailingCharacters, "trailing characters"));
     return {};
 }
 
@@ -705,9 +782,11 @@ ReadResult<std::size_t> MemberSet::take(const Reader& reader, std::string_view k
     return unknown;
 }
 
-ReadResult<void> MemberSet::require(const Reader& reader, std::initializer_list<std::size_t> indices) const {
+ReadResult<void> MemberSet::require(const Reader& reader,
+                                    std::initializer_list<std::size_t> indices) const {
     for (const std::size_t i : indices)
-        if (i < names_.size() && !seen(i)) return std::unexpected(reader.error_here(missing_field(names_[i])));
+        if (i < names_.size() && !seen(i))
+            return std::unexpected(reader.error_here(missing_field(names_[i])));
     return {};
 }
 

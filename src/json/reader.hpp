@@ -11,15 +11,14 @@
 //       static constexpr std::string_view names[] = {"x", "label"};
 //       json::MemberSet members(names);
 //       Point p;
-//       auto done = r.read_object("struct Point", [&](std::string_view key) -> json::ReadResult<void> {
+//       auto done = r.read_object("struct Point", [&](std::string_view key) ->
+//       json::ReadResult<void> {
 //           auto which = members.take(r, key);            // "duplicate field `x`"
 //           if (!which) return std::unexpected(which.error());
 //           switch (*which) {
 //           case 0: {
-//               auto x = r.read_u32();                    // "invalid value: integer `-1`, expected u32"
-//               if (!x) return std::unexpected(x.error());
-//               p.x = *x;
-//               return {};
+//               auto x = r.read_u32();                    // "invalid value: integer `-1`, expected
+//               u32" if (!x) return std::unexpected(x.error()); p.x = *x; return {};
 //           }
 //           case 1: {
 //               auto null = r.take_null();                // null: same as absent
@@ -42,7 +41,8 @@
 //   json::Reader r(text);
 //   auto point = read_point(r);
 //   if (point) {
-//       if (auto end = r.finish(); !end) point = std::unexpected(end.error());  // "trailing characters"
+//       if (auto end = r.finish(); !end) point = std::unexpected(end.error());  // "trailing
+//       characters"
 //   }
 //   // for {"x": "1"}: json::describe_read_error(point.error()) ==
 //   //   "invalid type: string \"1\", expected u32 at line 1 column 9"
@@ -209,10 +209,12 @@ private:
     ReadResult<std::string_view> scan_string(bool decode = true);
     ReadResult<void> scan_literal(std::string_view rest);
     ReadResult<void> scan_key();  // after "{" or ",": "\"name\" :"
-    ReadError invalid_type_here(std::string_view expected);  // describes (and consumes) the scalar found
+    ReadError invalid_type_here(
+        std::string_view expected);  // describes (and consumes) the scalar found
     ReadError error_at(std::size_t offset, ReadErrorKind kind, std::string_view message) const;
-    ReadError error_here(ReadErrorKind kind, std::string_view message) const;     // at position()
-    ReadError error_at_next(ReadErrorKind kind, std::string_view message) const;  // at peek_position()
+    ReadError error_here(ReadErrorKind kind, std::string_view message) const;  // at position()
+    ReadError error_at_next(ReadErrorKind kind,
+                            std::string_view message) const;  // at peek_position()
     ReadResult<void> skip(bool counted);
     template <class T>
     ReadResult<T> read_integer(std::string_view expected);
@@ -238,7 +240,8 @@ public:
     bool seen(std::size_t index) const noexcept { return (seen_ >> index) & 1U; }
     // Fails with "missing field `name`" at the reader's position for the first of `indices`
     // not taken (call it after the record's closing brace).
-    ReadResult<void> require(const Reader& reader, std::initializer_list<std::size_t> indices) const;
+    ReadResult<void> require(const Reader& reader,
+                             std::initializer_list<std::size_t> indices) const;
 
 private:
     std::span<const std::string_view> names_;
@@ -277,7 +280,8 @@ ReadResult<void> Reader::read_object(std::string_view expected, F&& on_member) {
         if (!*key) return {};
         // Reading the value may reuse the key's storage, so the callback gets its own copy.
         std::string owned(**key);
-        if (auto r = on_member(std::string_view(owned)); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = on_member(std::string_view(owned)); !r)
+            return std::unexpected(std::move(r.error()));
     }
 }
 

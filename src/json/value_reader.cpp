@@ -22,7 +22,8 @@ Position position_at(std::string_view text, std::size_t offset) {
     return {1 + lines, offset - line_start};
 }
 
-ReadError error_at(std::string_view text, std::size_t offset, ReadErrorKind kind, std::string message) {
+ReadError error_at(std::string_view text, std::size_t offset, ReadErrorKind kind,
+                   std::string message) {
     const Position p = position_at(text, std::min(offset, text.size()));
     return {kind, std::move(message), p.line, p.column};
 }
@@ -34,9 +35,12 @@ std::pair<ReadErrorKind, std::string> describe_parse_error(const boost::system::
     if (ec == e::error::too_deep) return {K::RecursionLimit, "recursion limit exceeded"};
     if (ec == e::error::incomplete) return {K::Eof, "EOF while parsing a value"};
     if (ec == e::error::syntax) return {K::Syntax, "syntax error"};
-    if (ec == e::error::invalid_escape || ec == e::error::expected_hex_digit) return {K::Syntax, "invalid escape"};
-    if (ec == e::error::illegal_leading_surrogate) return {K::Syntax, "lone leading surrogate in hex escape"};
-    if (ec == e::error::illegal_trailing_surrogate) return {K::Syntax, "lone trailing surrogate in hex escape"};
+    if (ec == e::error::invalid_escape || ec == e::error::expected_hex_digit)
+        return {K::Syntax, "invalid escape"};
+    if (ec == e::error::illegal_leading_surrogate)
+        return {K::Syntax, "lone leading surrogate in hex escape"};
+    if (ec == e::error::illegal_trailing_surrogate)
+        return {K::Syntax, "lone trailing surrogate in hex escape"};
     if (ec == e::error::exponent_overflow) return {K::Syntax, "number out of range"};
     return {K::Syntax, ec.message()};
 }
@@ -52,12 +56,14 @@ ReadResult<boost::json::value> parse_value(std::string_view text, std::size_t de
     if (ec) {
         auto [kind, message] = describe_parse_error(ec);
         // At the byte where the parser stopped (past the end when the text ran out).
-        return std::unexpected(error_at(text, kind == ReadErrorKind::Eof ? text.size() : used + 1, kind, message));
+        return std::unexpected(
+            error_at(text, kind == ReadErrorKind::Eof ? text.size() : used + 1, kind, message));
     }
     std::size_t rest = used;
     while (rest < text.size() && is_ws(text[rest])) ++rest;
     if (rest < text.size())
-        return std::unexpected(error_at(text, rest + 1, ReadErrorKind::TrailingCharacters, "trailing characters"));
+        return std::unexpected(
+            error_at(text, rest + 1, ReadErrorKind::TrailingCharacters, "trailing characters"));
     boost::json::value value = parser.release();
     normalise_integers(value);
     return value;
@@ -69,7 +75,8 @@ void normalise_integers(boost::json::value& value) {
         boost::json::value* v = todo.back();
         todo.pop_back();
         if (v->is_int64()) {
-            if (const std::int64_t i = v->get_int64(); i >= 0) v->emplace_uint64() = static_cast<std::uint64_t>(i);
+            if (const std::int64_t i = v->get_int64(); i >= 0)
+                v->emplace_uint64() = static_cast<std::uint64_t>(i);
         } else if (v->is_array()) {
             for (auto& e : v->get_array()) todo.push_back(&e);
         } else if (v->is_object()) {
@@ -80,14 +87,22 @@ void normalise_integers(boost::json::value& value) {
 
 std::string describe_value(const boost::json::value& value) {
     switch (value.kind()) {
-        case boost::json::kind::null: return std::string(found::null);
-        case boost::json::kind::bool_: return found::boolean(value.get_bool());
-        case boost::json::kind::int64: return found::integer(value.get_int64());
-        case boost::json::kind::uint64: return found::integer(value.get_uint64());
-        case boost::json::kind::double_: return found::floating(value.get_double());
-        case boost::json::kind::string: return found::string(value.get_string());
-        case boost::json::kind::array: return std::string(found::sequence);
-        case boost::json::kind::object: return std::string(found::map);
+        case boost::json::kind::null:
+            return std::string(found::null);
+        case boost::json::kind::bool_:
+            return found::boolean(value.get_bool());
+        case boost::json::kind::int64:
+            return found::integer(value.get_int64());
+        case boost::json::kind::uint64:
+            return found::integer(value.get_uint64());
+        case boost::json::kind::double_:
+            return found::floating(value.get_double());
+        case boost::json::kind::string:
+            return found::string(value.get_string());
+        case boost::json::kind::array:
+            return std::string(found::sequence);
+        case boost::json::kind::object:
+            return std::string(found::map);
     }
     return {};
 }
@@ -153,21 +168,25 @@ ReadResult<std::string_view> read_str(const boost::json::value& value, std::stri
     return std::unexpected(invalid_type(describe_value(value), expected));
 }
 
-ReadResult<const boost::json::array*> read_array(const boost::json::value& value, std::string_view expected) {
+ReadResult<const boost::json::array*> read_array(const boost::json::value& value,
+                                                 std::string_view expected) {
     if (value.is_array()) return &value.get_array();
     return std::unexpected(invalid_type(describe_value(value), expected));
 }
 
-ReadResult<const boost::json::object*> read_object(const boost::json::value& value, std::string_view expected) {
+ReadResult<const boost::json::object*> read_object(const boost::json::value& value,
+                                                   std::string_view expected) {
     if (value.is_object()) return &value.get_object();
     return std::unexpected(invalid_type(describe_value(value), expected));
 }
 
-const boost::json::value* find_member(const boost::json::object& object, std::string_view key) noexcept {
+const boost::json::value* find_member(const boost::json::object& object,
+                                      std::string_view key) noexcept {
     return object.if_contains(key);
 }
 
-ReadResult<const boost::json::value*> require_member(const boost::json::object& object, std::string_view key) {
+ReadResult<const boost::json::value*> require_member(const boost::json::object& object,
+                                                     std::string_view key) {
     if (const auto* v = object.if_contains(key)) return v;
     return std::unexpected(missing_field(key));
 }

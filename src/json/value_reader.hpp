@@ -9,7 +9,8 @@
 //   if (!obj) return fail(obj.error().message);
 //   auto member = json::require_member(**obj, "championId");   // "missing field `championId`"
 //   if (!member) return fail(member.error().message);
-//   auto id = json::read_i32(**member);                        // "invalid type: null, expected i32"
+//   auto id = json::read_i32(**member);                        // "invalid type: null, expected
+//   i32"
 //
 // std::expected of g++ 12 has no and_then/transform: test each step.
 //
@@ -45,24 +46,33 @@ std::string describe_value(const boost::json::value& value);
 
 // Integers must be held as integers (a double such as 5.0 is the wrong type); out of range
 // fails as "invalid value: integer `N`, expected u32".
-ReadResult<std::uint32_t> read_u32(const boost::json::value& value, std::string_view expected = expecting::u32);
-ReadResult<std::uint64_t> read_u64(const boost::json::value& value, std::string_view expected = expecting::u64);
-ReadResult<std::int32_t> read_i32(const boost::json::value& value, std::string_view expected = expecting::i32);
-ReadResult<std::int64_t> read_i64(const boost::json::value& value, std::string_view expected = expecting::i64);
+ReadResult<std::uint32_t> read_u32(const boost::json::value& value,
+                                   std::string_view expected = expecting::u32);
+ReadResult<std::uint64_t> read_u64(const boost::json::value& value,
+                                   std::string_view expected = expecting::u64);
+ReadResult<std::int32_t> read_i32(const boost::json::value& value,
+                                  std::string_view expected = expecting::i32);
+ReadResult<std::int64_t> read_i64(const boost::json::value& value,
+                                  std::string_view expected = expecting::i64);
 // Any number, integers converted; a number that is not finite fails as an invalid value.
-ReadResult<double> read_f64(const boost::json::value& value, std::string_view expected = expecting::f64);
-ReadResult<bool> read_bool(const boost::json::value& value, std::string_view expected = expecting::boolean);
+ReadResult<double> read_f64(const boost::json::value& value,
+                            std::string_view expected = expecting::f64);
+ReadResult<bool> read_bool(const boost::json::value& value,
+                           std::string_view expected = expecting::boolean);
 // Borrowed from the value.
-ReadResult<std::string_view> read_str(const boost::json::value& value, std::string_view expected = expecting::string);
+ReadResult<std::string_view> read_str(const boost::json::value& value,
+                                      std::string_view expected = expecting::string);
 ReadResult<const boost::json::array*> read_array(const boost::json::value& value,
                                                  std::string_view expected = expecting::sequence);
 ReadResult<const boost::json::object*> read_object(const boost::json::value& value,
                                                    std::string_view expected = expecting::map);
 
 // The member's value, or nullptr when the object has no such member.
-const boost::json::value* find_member(const boost::json::object& object, std::string_view key) noexcept;
+const boost::json::value* find_member(const boost::json::object& object,
+                                      std::string_view key) noexcept;
 // The member's value, or "missing field `key`".
-ReadResult<const boost::json::value*> require_member(const boost::json::object& object, std::string_view key);
+ReadResult<const boost::json::value*> require_member(const boost::json::object& object,
+                                                     std::string_view key);
 
 // The members in ascending order of their keys (byte by byte), the order an ordered map
 // visits them in.

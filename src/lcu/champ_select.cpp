@@ -14,9 +14,9 @@ namespace qf::lcu {
 namespace {
 
 const TeamMember* own_row(const ChampSelectSession& session) {
-    auto it = std::find_if(session.my_team.begin(), session.my_team.end(), [&](const TeamMember& m) {
-        return m.cell_id == session.local_player_cell_id;
-    });
+    auto it = std::find_if(
+        session.my_team.begin(), session.my_team.end(),
+        [&](const TeamMember& m) { return m.cell_id == session.local_player_cell_id; });
     return it == session.my_team.end() ? nullptr : &*it;
 }
 
@@ -37,13 +37,16 @@ std::expected<std::string, LcuError> champion_key_of(const boost::json::value& d
     const boost::json::value* alias = nullptr;
     if (document.is_object()) alias = json::find_member(document.as_object(), "alias");
     std::string_view trimmed;
-    if (alias != nullptr && alias->is_string()) trimmed = text::trim(std::string_view(alias->as_string()));
+    if (alias != nullptr && alias->is_string())
+        trimmed = text::trim(std::string_view(alias->as_string()));
     if (trimmed.empty()) {
-        return std::unexpected(
-            LcuError::bad_response(what::champion_key, fmt::format("champion {} has no alias", champion_id)));
+        return std::unexpected(LcuError::bad_response(
+            what::champion_key, fmt::format("champion {} has no alias", champion_id)));
     }
     auto key = check_champion_key(trimmed);
-    if (!key) return std::unexpected(LcuError::bad_response(what::champion_key, describe_provider_error(key.error())));
+    if (!key)
+        return std::unexpected(
+            LcuError::bad_response(what::champion_key, describe_provider_error(key.error())));
     return std::string(*key);
 }
 
@@ -53,8 +56,8 @@ bool is_running_phase(std::string_view phase) noexcept {
     return phase == "PLANNING" || phase == "BAN_PICK" || phase == "FINALIZATION";
 }
 
-std::vector<ChampSelectEvent::Value> compare_champ_select_session(ChampSelectTracker& tracker,
-                                                                  const ChampSelectSession& session) {
+std::vector<ChampSelectEvent::Value> compare_champ_select_session(
+    ChampSelectTracker& tracker, const ChampSelectSession& session) {
     std::vector<ChampSelectEvent::Value> events;
     if (!tracker.in_champ_select) {
         tracker.in_champ_select = true;
@@ -63,8 +66,10 @@ std::vector<ChampSelectEvent::Value> compare_champ_select_session(ChampSelectTra
 
     std::string_view unreadable;
     const TeamMember* row = own_row(session);
-    if (is_running_phase(session.timer.phase) && session.my_team.empty()) unreadable = no_team_reason;
-    else if (!session.my_team.empty() && row == nullptr) unreadable = no_player_row_reason;
+    if (is_running_phase(session.timer.phase) && session.my_team.empty())
+        unreadable = no_team_reason;
+    else if (!session.my_team.empty() && row == nullptr)
+        unreadable = no_player_row_reason;
     if (!unreadable.empty()) {
         if (!tracker.unreadable_reported) {
             tracker.unreadable_reported = true;
@@ -78,20 +83,24 @@ std::vector<ChampSelectEvent::Value> compare_champ_select_session(ChampSelectTra
         ChampSelectTracker::Lock lock{row->assigned_position, row->champion_id};
         if (tracker.last_lock != lock) {
             tracker.last_lock = lock;
-            events.emplace_back(ChampSelectEvent::Locked{std::move(lock.assigned_position), lock.champion_id});
+            events.emplace_back(
+                ChampSelectEvent::Locked{std::move(lock.assigned_position), lock.champion_id});
         }
     }
 
-    ChampSelectTracker::Composition composition{champion_ids(session.my_team), champion_ids(session.their_team)};
+    ChampSelectTracker::Composition composition{champion_ids(session.my_team),
+                                                champion_ids(session.their_team)};
     if (all_zero(composition.ally) && all_zero(composition.enemy)) return events;
     if (tracker.last_composition != composition) {
         tracker.last_composition = composition;
-        events.emplace_back(ChampSelectEvent::CompChanged{std::move(composition.ally), std::move(composition.enemy)});
+        events.emplace_back(ChampSelectEvent::CompChanged{std::move(composition.ally),
+                                                          std::move(composition.enemy)});
     }
     return events;
 }
 
-boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client, ChampSelectTracker& tracker,
+boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client,
+                                                         ChampSelectTracker& tracker,
                                                          const ChampSelectSession& session,
                                                          LcuEvents& events) {
     for (auto& event : compare_champ_select_session(tracker, session)) {
@@ -109,8 +118,10 @@ boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client, Cham
             } else {
                 // Forgotten, so the next session that still shows this lock tries again.
                 tracker.last_lock.reset();
-                if (key) log("the client has no champion {}", locked->champion_id);
-                else log("{}", describe_lcu_error(key.error()));
+                if (key)
+                    log("the client has no champion {}", locked->champion_id);
+                else
+                    log("{}", describe_lcu_error(key.error()));
             }
         } else if (auto* comp = std::get_if<ChampSelectEvent::CompChanged>(&event)) {
             status = LcuStatus::CompChanged{std::move(comp->ally), std::move(comp->enemy)};
@@ -127,15 +138,17 @@ std::optional<LcuStatus> leave_champ_select(ChampSelectTracker& tracker) {
     return LcuStatus::Left{};
 }
 
-boost::asio::awaitable<std::expected<std::optional<std::string>, LcuError>>
-lookup_champion_key(LcuClient& client, std::uint32_t champion_id) {
+boost::asio::awaitable<std::expected<std::optional<std::string>, LcuError>> lookup_champion_key(
+    LcuClient& client, std::uint32_t champion_id) {
     using Result = std::expected<std::optional<std::string>, LcuError>;
     ChampionKeyCache& cache = *client.champion_keys;
     {
         auto guard = co_await cache.mutex.lock();
-        if (auto it = cache.keys.find(champion_id); it != cache.keys.end()) co_return Result(it->second);
+        if (auto it = cache.keys.find(champion_id); it != cache.keys.end())
+            co_return Result(it->second);
     }
-    auto document = co_await lcu_get(client, fmt::format("/lol-game-data/assets/v1/champions/{}.json", champion_id));
+    auto document = co_await lcu_get(
+        client, fmt::format("/lol-game-data/assets/v1/champions/{}.json", champion_id));
     if (!document) co_return Result(std::unexpect, std::move(document.error()));
     if (!*document) co_return Result(std::nullopt);
     auto key = champion_key_of(**document, champion_id);

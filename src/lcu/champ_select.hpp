@@ -20,8 +20,10 @@
 
 namespace qf::lcu {
 
-inline constexpr std::string_view no_team_reason = "champ select is running but the client sent no team";
-inline constexpr std::string_view no_player_row_reason = "the client sent a team with no row for this player";
+inline constexpr std::string_view no_team_reason =
+    "champ select is running but the client sent no team";
+inline constexpr std::string_view no_player_row_reason =
+    "the client sent a team with no row for this player";
 
 // What was last reported on one connection.
 struct ChampSelectTracker {
@@ -69,12 +71,13 @@ bool is_running_phase(std::string_view phase) noexcept;
 
 // The first step: compares the session with the tracker, records what will be reported and
 // lists the events in order (at most Entered, then Unreadable or Locked and CompChanged).
-std::vector<ChampSelectEvent::Value> compare_champ_select_session(ChampSelectTracker& tracker,
-                                                                  const ChampSelectSession& session);
+std::vector<ChampSelectEvent::Value> compare_champ_select_session(
+    ChampSelectTracker& tracker, const ChampSelectSession& session);
 
 // Compares, then reports each event on `events` (looking up the locked champion's key).
 // False when the receiver is gone; the remaining statuses are dropped.
-boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client, ChampSelectTracker& tracker,
+boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client,
+                                                         ChampSelectTracker& tracker,
                                                          const ChampSelectSession& session,
                                                          LcuEvents& events);
 
@@ -83,7 +86,7 @@ std::optional<LcuStatus> leave_champ_select(ChampSelectTracker& tracker);
 
 // The champion key of `champion_id` from the client's champion document (cached per client);
 // none when the client has no such champion (404).
-boost::asio::awaitable<std::expected<std::optional<std::string>, LcuError>>
-lookup_champion_key(LcuClient& client, std::uint32_t champion_id);
+boost::asio::awaitable<std::expected<std::optional<std::string>, LcuError>> lookup_champion_key(
+    LcuClient& client, std::uint32_t champion_id);
 
 }  // namespace qf::lcu

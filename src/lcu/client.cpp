@@ -20,7 +20,9 @@ std::expected<LcuClient, LcuError> make_lcu_client(boost::asio::any_io_executor 
     http_options.timeout = options.timeout;
     http_options.user_agent = std::string(net::quillforge_user_agent);
     auto http = net::HttpClient::create(std::move(executor), std::move(http_options));
-    if (!http) return std::unexpected(LcuError::not_answering(std::move(base_url), net::describe(http.error())));
+    if (!http)
+        return std::unexpected(
+            LcuError::not_answering(std::move(base_url), net::describe(http.error())));
     LcuClient client;
     client.base_url = std::move(base_url);
     client.password = lockfile.password;
@@ -28,8 +30,8 @@ std::expected<LcuClient, LcuError> make_lcu_client(boost::asio::any_io_executor 
     return client;
 }
 
-boost::asio::awaitable<std::expected<std::optional<boost::json::value>, LcuError>>
-lcu_get(LcuClient& client, std::string_view path) {
+boost::asio::awaitable<std::expected<std::optional<boost::json::value>, LcuError>> lcu_get(
+    LcuClient& client, std::string_view path) {
     using Result = std::expected<std::optional<boost::json::value>, LcuError>;
     net::HttpRequest request;
     request.url = client.base_url + std::string(path);
@@ -39,21 +41,27 @@ lcu_get(LcuClient& client, std::string_view path) {
     // A failure after the head arrived counts by its status: the body of a success that did not
     // arrive whole is an unreadable body; the body of any other status is never looked at.
     std::optional<unsigned> status;
-    if (answer) status = answer->status;
-    else status = answer.error().status;
+    if (answer)
+        status = answer->status;
+    else
+        status = answer.error().status;
     if (!status) {
-        co_return Result(std::unexpect, LcuError::not_answering(client.base_url, net::describe(answer.error())));
+        co_return Result(std::unexpect,
+                         LcuError::not_answering(client.base_url, net::describe(answer.error())));
     }
     if (*status == 404) co_return Result(std::nullopt);
     if (*status < 200 || *status > 299) {
-        co_return Result(std::unexpect, LcuError::bad_status(static_cast<std::uint16_t>(*status), std::string(path)));
+        co_return Result(std::unexpect, LcuError::bad_status(static_cast<std::uint16_t>(*status),
+                                                             std::string(path)));
     }
     if (!answer) {
-        co_return Result(std::unexpect, LcuError::bad_response(what::json_body, net::describe(answer.error())));
+        co_return Result(std::unexpect,
+                         LcuError::bad_response(what::json_body, net::describe(answer.error())));
     }
     auto value = json::parse_value(answer->body);
     if (!value) {
-        co_return Result(std::unexpect, LcuError::json_bad_response(what::json_body, value.error()));
+        co_return Result(std::unexpect,
+                         LcuError::json_bad_response(what::json_body, value.error()));
     }
     co_return Result(std::move(*value));
 }

@@ -58,7 +58,7 @@ std::expected<LcuClient, LcuError> make_lcu_client(boost::asio::any_io_executor 
 // GET of `path` (beginning with "/") with basic authentication as "riot". None for 404, the
 // parsed body for 2xx, BadStatus for any other status, NotAnswering when no answer came,
 // BadResponse "a JSON body" when the body is not JSON or did not arrive whole. Never retries.
-boost::asio::awaitable<std::expected<std::optional<boost::json::value>, LcuError>>
-lcu_get(LcuClient& client, std::string_view path);
+boost::asio::awaitable<std::expected<std::optional<boost::json::value>, LcuError>> lcu_get(
+    LcuClient& client, std::string_view path);
 
 }  // namespace qf::lcu

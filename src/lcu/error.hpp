@@ -29,10 +29,10 @@ inline constexpr std::string_view champion_key = "a champion key";
 
 struct LcuError {
     LcuErrorKind kind;
-    std::string path;        // LockfileUnreadable, LockfileMalformed, BadStatus
-    std::string target;      // NotAnswering
-    std::string detail;      // every kind but BadStatus
-    std::string_view what;   // BadResponse
+    std::string path;          // LockfileUnreadable, LockfileMalformed, BadStatus
+    std::string target;        // NotAnswering
+    std::string detail;        // every kind but BadStatus
+    std::string_view what;     // BadResponse
     std::uint16_t status = 0;  // BadStatus
 
     static LcuError lockfile_unreadable(std::string path, std::string detail);

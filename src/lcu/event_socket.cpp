@@ -1,10 +1,10 @@
 #include "lcu/event_socket.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "json/value_reader.hpp"
 #include "json/writer.hpp"
@@ -35,7 +35,8 @@ std::string string_member(const boost::json::object& object, std::string_view ke
 
 }  // namespace
 
-EventSocket::EventSocket(std::unique_ptr<net::WebSocketClient> client) : client_(std::move(client)) {}
+EventSocket::EventSocket(std::unique_ptr<net::WebSocketClient> client)
+    : client_(std::move(client)) {}
 EventSocket::EventSocket(EventSocket&&) noexcept = default;
 EventSocket& EventSocket::operator=(EventSocket&&) noexcept = default;
 EventSocket::~EventSocket() = default;
@@ -48,20 +49,23 @@ boost::asio::awaitable<std::expected<EventSocket, LcuError>> connect_event_socke
     boost::asio::any_io_executor executor, const Lockfile& lockfile, EventSocketOptions options) {
     using Result = std::expected<EventSocket, LcuError>;
     const auto deadline = std::chrono::steady_clock::now() + options.setup_timeout;
-    const std::string url = fmt::format("{}://127.0.0.1:{}/", lcu_socket_scheme(lockfile.protocol), lockfile.port);
+    const std::string url =
+        fmt::format("{}://127.0.0.1:{}/", lcu_socket_scheme(lockfile.protocol), lockfile.port);
 
     net::WebSocketOptions ws_options;
     ws_options.tls = net::TlsPolicy::pinned_local_root();
     ws_options.basic_auth = net::BasicAuth{"riot", lockfile.password};
     ws_options.setup_timeout = options.setup_timeout;
     ws_options.close_timeout = options.close_timeout;
-    auto client = co_await net::WebSocketClient::connect(std::move(executor), url, std::move(ws_options));
+    auto client =
+        co_await net::WebSocketClient::connect(std::move(executor), url, std::move(ws_options));
     if (!client) {
         const net::HttpError& error = client.error();
         if (error.kind == net::HttpErrorKind::Tls && error.detail.starts_with(tls_setup_prefix)) {
             co_return Result(std::unexpect, LcuError::socket_failed(error.detail));
         }
-        co_return Result(std::unexpect, LcuError::socket_failed(fmt::format("{}: {}", url, net::describe(error))));
+        co_return Result(std::unexpect,
+                         LcuError::socket_failed(fmt::format("{}: {}", url, net::describe(error))));
     }
     EventSocket socket(std::move(*client));
     auto subscribed = co_await subscribe_topic(socket, champ_select_topic, deadline);
@@ -77,25 +81,28 @@ boost::asio::awaitable<std::expected<void, LcuError>> subscribe_topic(
     auto written = co_await (socket.client().write_text(subscription_message(topic)) ||
                              timer.async_wait(boost::asio::use_awaitable));
     if (written.index() == 1) {
-        co_return Result(std::unexpect, LcuError::socket_failed(fmt::format(
-                                            "subscribing to {}: the connection set-up took too long", topic)));
+        co_return Result(std::unexpect,
+                         LcuError::socket_failed(fmt::format(
+                             "subscribing to {}: the connection set-up took too long", topic)));
     }
     auto& sent = std::get<0>(written);
     if (!sent) {
         co_return Result(std::unexpect,
-                         LcuError::socket_failed(fmt::format("subscribing to {}: {}", topic, net::describe(sent.error()))));
+                         LcuError::socket_failed(fmt::format("subscribing to {}: {}", topic,
+                                                             net::describe(sent.error()))));
     }
     co_return Result();
 }
 
-boost::asio::awaitable<std::expected<std::optional<LcuEventFrame>, LcuError>>
-next_event_frame(EventSocket& socket) {
+boost::asio::awaitable<std::expected<std::optional<LcuEventFrame>, LcuError>> next_event_frame(
+    EventSocket& socket) {
     using Result = std::expected<std::optional<LcuEventFrame>, LcuError>;
     while (!socket.ended()) {
         auto message = co_await socket.client().read_text();
         if (!message) {
             socket.mark_ended();
-            co_return Result(std::unexpect, LcuError::socket_failed(net::describe(message.error())));
+            co_return Result(std::unexpect,
+                             LcuError::socket_failed(net::describe(message.error())));
         }
         if (!*message) break;
         auto frame = parse_event_frame(**message);
@@ -114,7 +121,8 @@ std::expected<std::optional<LcuEventFrame>, LcuError> parse_event_frame(std::str
     const std::string_view trimmed = text::trim(text);
     if (trimmed.empty()) return Result(std::nullopt);
     auto value = json::parse_value(trimmed);
-    if (!value) return Result(std::unexpect, LcuError::json_bad_response(what::event_frame, value.error()));
+    if (!value)
+        return Result(std::unexpect, LcuError::json_bad_response(what::event_frame, value.error()));
     if (!value->is_array()) return Result(std::nullopt);
     const auto& array = value->as_array();
     if (array.empty()) return Result(std::nullopt);

@@ -29,8 +29,8 @@ namespace qf::lcu {
 inline constexpr std::string_view champ_select_topic = "OnJsonApiEvent_lol-champ-select_v1_session";
 
 struct LcuEventFrame {
-    std::string uri;         // empty when the event carries none
-    std::string event_type;  // empty when absent
+    std::string uri;          // empty when the event carries none
+    std::string event_type;   // empty when absent
     boost::json::value data;  // null when absent
 };
 
@@ -66,7 +66,8 @@ std::string_view lcu_socket_scheme(std::string_view protocol) noexcept;
 // peer against the League client's root (or QUILLFORGE_LOCAL_CA) and subscribes to the
 // champion select topic. Failures are SocketFailed.
 boost::asio::awaitable<std::expected<EventSocket, LcuError>> connect_event_socket(
-    boost::asio::any_io_executor executor, const Lockfile& lockfile, EventSocketOptions options = {});
+    boost::asio::any_io_executor executor, const Lockfile& lockfile,
+    EventSocketOptions options = {});
 
 // Sends [5,"<topic>"] and waits until it is written (within `deadline`).
 boost::asio::awaitable<std::expected<void, LcuError>> subscribe_topic(
@@ -75,8 +76,8 @@ boost::asio::awaitable<std::expected<void, LcuError>> subscribe_topic(
 
 // The next event frame; none once the socket has ended (Close message, connection closed).
 // Read failures are SocketFailed; a text message that is not a readable frame is BadResponse.
-boost::asio::awaitable<std::expected<std::optional<LcuEventFrame>, LcuError>>
-next_event_frame(EventSocket& socket);
+boost::asio::awaitable<std::expected<std::optional<LcuEventFrame>, LcuError>> next_event_frame(
+    EventSocket& socket);
 
 // Sends a Close message (bounded), ignores the outcome and drops the connection.
 boost::asio::awaitable<void> close_event_socket(EventSocket socket);

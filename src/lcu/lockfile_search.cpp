@@ -71,7 +71,8 @@ CandidateSources gather_candidate_sources(const std::optional<std::filesystem::p
     return sources;
 }
 
-std::vector<std::string> lockfile_candidates(const std::optional<std::filesystem::path>& configured) {
+std::vector<std::string> lockfile_candidates(
+    const std::optional<std::filesystem::path>& configured) {
     return build_lockfile_candidates(gather_candidate_sources(configured));
 }
 
@@ -94,14 +95,16 @@ LockfileLookup read_lockfile_candidates(std::span<const std::filesystem::path> c
         if (!text) {
             if (text.error().is_not_found()) continue;
             if (!first_error) {
-                first_error = LcuError::lockfile_unreadable(display_path(candidate), text.error().message());
+                first_error =
+                    LcuError::lockfile_unreadable(display_path(candidate), text.error().message());
             }
             continue;
         }
         auto lockfile = parse_lockfile(*text);
         if (lockfile) return std::move(*lockfile);
         if (!first_error) {
-            first_error = LcuError::lockfile_malformed(display_path(candidate), std::move(lockfile.error()));
+            first_error =
+                LcuError::lockfile_malformed(display_path(candidate), std::move(lockfile.error()));
         }
     }
     if (first_error) return std::move(*first_error);

@@ -67,7 +67,8 @@ std::vector<std::string> read_install_dirs(const std::filesystem::path& program_
 CandidateSources gather_candidate_sources(const std::optional<std::filesystem::path>& configured);
 
 // The Windows-form candidate list as found now.
-std::vector<std::string> lockfile_candidates(const std::optional<std::filesystem::path>& configured);
+std::vector<std::string> lockfile_candidates(
+    const std::optional<std::filesystem::path>& configured);
 
 // Where a Windows-form candidate lies on this machine: a drive path ("D:\...", "d:/...") through
 // the Wine prefix's dosdevices, any other path unchanged.

@@ -28,7 +28,9 @@ ReadResult<std::string> read_text(const boost::json::value& value) {
     return std::string(*text);
 }
 
-ReadResult<std::int64_t> read_cell(const boost::json::value& value) { return json::read_i64(value); }
+ReadResult<std::int64_t> read_cell(const boost::json::value& value) {
+    return json::read_i64(value);
+}
 
 ReadResult<std::uint32_t> read_id(const boost::json::value& value) { return json::read_u32(value); }
 
@@ -36,8 +38,10 @@ ReadResult<TeamMember> read_team_member(const boost::json::value& value) {
     auto object = json::read_object(value, "struct TeamMember");
     if (!object) return std::unexpected(std::move(object.error()));
     TeamMember member;
-    if (auto r = read_member(**object, "cellId", read_cell, member.cell_id); !r) return std::unexpected(r.error());
-    if (auto r = read_member(**object, "championId", read_id, member.champion_id); !r) return std::unexpected(r.error());
+    if (auto r = read_member(**object, "cellId", read_cell, member.cell_id); !r)
+        return std::unexpected(r.error());
+    if (auto r = read_member(**object, "championId", read_id, member.champion_id); !r)
+        return std::unexpected(r.error());
     if (auto r = read_member(**object, "assignedPosition", read_text, member.assigned_position); !r)
         return std::unexpected(r.error());
     return member;
@@ -60,7 +64,8 @@ ReadResult<Timer> read_timer(const boost::json::value& value) {
     auto object = json::read_object(value, "struct Timer");
     if (!object) return std::unexpected(std::move(object.error()));
     Timer timer;
-    if (auto r = read_member(**object, "phase", read_text, timer.phase); !r) return std::unexpected(r.error());
+    if (auto r = read_member(**object, "phase", read_text, timer.phase); !r)
+        return std::unexpected(r.error());
     return timer;
 }
 
@@ -71,17 +76,22 @@ ReadResult<ChampSelectSession> read_session(const boost::json::value& value) {
     const auto& o = **object;
     if (auto r = read_member(o, "localPlayerCellId", read_cell, session.local_player_cell_id); !r)
         return std::unexpected(r.error());
-    if (auto r = read_member(o, "myTeam", read_team, session.my_team); !r) return std::unexpected(r.error());
-    if (auto r = read_member(o, "theirTeam", read_team, session.their_team); !r) return std::unexpected(r.error());
-    if (auto r = read_member(o, "timer", read_timer, session.timer); !r) return std::unexpected(r.error());
+    if (auto r = read_member(o, "myTeam", read_team, session.my_team); !r)
+        return std::unexpected(r.error());
+    if (auto r = read_member(o, "theirTeam", read_team, session.their_team); !r)
+        return std::unexpected(r.error());
+    if (auto r = read_member(o, "timer", read_timer, session.timer); !r)
+        return std::unexpected(r.error());
     return session;
 }
 
 }  // namespace
 
-std::expected<ChampSelectSession, LcuError> read_champ_select_session(const boost::json::value& value) {
+std::expected<ChampSelectSession, LcuError> read_champ_select_session(
+    const boost::json::value& value) {
     auto session = read_session(value);
-    if (!session) return std::unexpected(LcuError::json_bad_response(what::session, session.error()));
+    if (!session)
+        return std::unexpected(LcuError::json_bad_response(what::session, session.error()));
     return std::move(*session);
 }
 

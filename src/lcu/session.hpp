@@ -45,7 +45,8 @@ inline constexpr std::string_view session_path = "/lol-champ-select/v1/session";
 
 // The session of a parsed value, or BadResponse "the champ select session" with the reader's
 // message.
-std::expected<ChampSelectSession, LcuError> read_champ_select_session(const boost::json::value& value);
+std::expected<ChampSelectSession, LcuError> read_champ_select_session(
+    const boost::json::value& value);
 
 // GET of the session: none when the client answers 404.
 boost::asio::awaitable<std::expected<std::optional<ChampSelectSession>, LcuError>>

@@ -15,14 +15,22 @@ struct Overloaded : F... {
 
 std::string_view lcu_status_event_name(LcuStatus::Kind kind) noexcept {
     switch (kind) {
-    case LcuStatus::Kind::ClientOffline: return "clientOffline";
-    case LcuStatus::Kind::LockfileUnreadable: return "lockfileUnreadable";
-    case LcuStatus::Kind::ClientConnected: return "clientConnected";
-    case LcuStatus::Kind::Entered: return "entered";
-    case LcuStatus::Kind::Locked: return "locked";
-    case LcuStatus::Kind::CompChanged: return "compChanged";
-    case LcuStatus::Kind::Unreadable: return "unreadable";
-    case LcuStatus::Kind::Left: return "left";
+        case LcuStatus::Kind::ClientOffline:
+            return "clientOffline";
+        case LcuStatus::Kind::LockfileUnreadable:
+            return "lockfileUnreadable";
+        case LcuStatus::Kind::ClientConnected:
+            return "clientConnected";
+        case LcuStatus::Kind::Entered:
+            return "entered";
+        case LcuStatus::Kind::Locked:
+            return "locked";
+        case LcuStatus::Kind::CompChanged:
+            return "compChanged";
+        case LcuStatus::Kind::Unreadable:
+            return "unreadable";
+        case LcuStatus::Kind::Left:
+            return "left";
     }
     return "";
 }

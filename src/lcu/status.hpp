@@ -74,8 +74,8 @@ struct LcuStatus {
                                CompChanged, Unreadable, Left>;
 
     template <class Alternative>
-        requires std::is_constructible_v<Value, Alternative&&>
-    LcuStatus(Alternative&& alternative) : value(std::forward<Alternative>(alternative)) {}
+    requires std::is_constructible_v<Value, Alternative&&> LcuStatus(Alternative&& alternative)
+        : value(std::forward<Alternative>(alternative)) {}
 
     Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
 
@@ -100,6 +100,7 @@ inline constexpr std::size_t lcu_events_capacity = 16;
 
 // One send, waiting while the queue is full. Nothing once queued; the status given back when
 // the receiver is gone (or the wait was cancelled).
-boost::asio::awaitable<std::optional<LcuStatus>> send_lcu_event(LcuEvents& events, LcuStatus status);
+boost::asio::awaitable<std::optional<LcuStatus>> send_lcu_event(LcuEvents& events,
+                                                                LcuStatus status);
 
 }  // namespace qf::lcu

@@ -17,7 +17,9 @@ namespace qf::lcu {
 
 namespace {
 
-bool is_delete(std::string_view event_type) { return text::ascii_lowercase(event_type) == "delete"; }
+bool is_delete(std::string_view event_type) {
+    return text::ascii_lowercase(event_type) == "delete";
+}
 
 boost::asio::awaitable<void> pause(std::chrono::steady_clock::duration duration) {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
@@ -48,9 +50,9 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
 
     auto client = make_lcu_client(executor, lockfile, {.timeout = limits.request_timeout});
     if (!client) co_return Result(std::unexpect, std::move(client.error()));
-    auto socket = co_await connect_event_socket(
-        executor, lockfile,
-        {.setup_timeout = limits.socket_setup_timeout, .close_timeout = limits.socket_close_timeout});
+    auto socket = co_await connect_event_socket(executor, lockfile,
+                                                {.setup_timeout = limits.socket_setup_timeout,
+                                                 .close_timeout = limits.socket_close_timeout});
     if (!socket) co_return Result(std::unexpect, std::move(socket.error()));
 
     if (co_await send_lcu_event(events, LcuStatus::ClientConnected{})) {
@@ -82,7 +84,8 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
             log("{}", describe_lcu_error(session.error()));
             continue;
         }
-        if (!co_await handle_champ_select_session(*client, tracker, *session, events)) co_return Result();
+        if (!co_await handle_champ_select_session(*client, tracker, *session, events))
+            co_return Result();
     }
 }
 
@@ -99,13 +102,17 @@ boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
             co_await pause(config.reconnect_pause);
         } else {
             if (std::holds_alternative<LockfileNotFound>(lookup)) {
-                if (!co_await report_status(offline_status(candidates), last_reported, config.events)) co_return;
+                if (!co_await report_status(offline_status(candidates), last_reported,
+                                            config.events))
+                    co_return;
             } else {
                 auto& error = std::get<LcuError>(lookup);
                 // A malformed lockfile is reported by nothing but the absence of a connection.
                 if (error.kind == LcuErrorKind::LockfileUnreadable) {
-                    LcuStatus status = LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
-                    if (!co_await report_status(std::move(status), last_reported, config.events)) co_return;
+                    LcuStatus status = LcuStatus::LockfileUnreadable{std::move(error.path),
+                                                                     std::move(error.detail)};
+                    if (!co_await report_status(std::move(status), last_reported, config.events))
+                        co_return;
                 }
             }
             co_await pause(config.retry_pause);

@@ -7,8 +7,8 @@
 namespace qf::net {
 
 struct BasicAuth {
-  std::string user;
-  std::string password;
+    std::string user;
+    std::string password;
 };
 
 // "Basic " followed by the standard Base64 (RFC 4648, with padding) of user, ':' and password.

@@ -26,23 +26,23 @@ using TlsStream = boost::asio::ssl::stream<Tcp::socket>;
 
 // Every operation on a connection runs on its strand.
 struct Connection {
-  Connection(Strand strand, std::string key, std::shared_ptr<TlsContext> tls)
-      : strand(std::move(strand)), key(std::move(key)), tls_context(std::move(tls)) {}
+    Connection(Strand strand, std::string key, std::shared_ptr<TlsContext> tls)
+        : strand(std::move(strand)), key(std::move(key)), tls_context(std::move(tls)) {}
 
-  Strand strand;
-  std::string key;
-  std::shared_ptr<TlsContext> tls_context;
-  std::optional<Tcp::socket> plain;
-  std::optional<TlsStream> tls;
-  boost::beast::flat_buffer buffer;
-  bool open = false;
-  std::chrono::steady_clock::time_point idle_since{};
+    Strand strand;
+    std::string key;
+    std::shared_ptr<TlsContext> tls_context;
+    std::optional<Tcp::socket> plain;
+    std::optional<TlsStream> tls;
+    boost::beast::flat_buffer buffer;
+    bool open = false;
+    std::chrono::steady_clock::time_point idle_since{};
 
-  Tcp::socket& socket() { return tls ? tls->next_layer() : *plain; }
-  // Closes the socket; a pending operation on it ends with an error.
-  void close() noexcept;
-  // For an idle connection: whether the peer has closed it (or sent something unasked).
-  bool closed_by_peer() noexcept;
+    Tcp::socket& socket() { return tls ? tls->next_layer() : *plain; }
+    // Closes the socket; a pending operation on it ends with an error.
+    void close() noexcept;
+    // For an idle connection: whether the peer has closed it (or sent something unasked).
+    bool closed_by_peer() noexcept;
 };
 
 // A text for a length in bytes: "16 MiB", "512 KiB" or "1000 bytes".

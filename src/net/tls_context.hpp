@@ -17,10 +17,10 @@ typedef struct ssl_st SSL;
 namespace qf::net::detail {
 
 struct TlsContext {
-  explicit TlsContext(TlsPolicy::Kind kind)
-      : context(boost::asio::ssl::context::tls_client), kind(kind) {}
-  boost::asio::ssl::context context;
-  TlsPolicy::Kind kind;
+    explicit TlsContext(TlsPolicy::Kind kind)
+        : context(boost::asio::ssl::context::tls_client), kind(kind) {}
+    boost::asio::ssl::context context;
+    TlsPolicy::Kind kind;
 };
 
 // Builds the context of a policy: trust anchors, verification flags and, for the local

@@ -40,11 +40,11 @@ TlsPolicy TlsPolicy::system_roots() { return TlsPolicy(Kind::SystemRoots, {}); }
 TlsPolicy TlsPolicy::pinned_local_root() { return TlsPolicy(Kind::PinnedLocalRoot, {}); }
 
 TlsPolicy TlsPolicy::pinned_root(std::string anchors_pem) {
-  return TlsPolicy(Kind::PinnedLocalRoot, std::move(anchors_pem));
+    return TlsPolicy(Kind::PinnedLocalRoot, std::move(anchors_pem));
 }
 
 TlsPolicy TlsPolicy::system_roots_with_extra_roots(std::string extra_roots_pem) {
-  return TlsPolicy(Kind::SystemRoots, std::move(extra_roots_pem));
+    return TlsPolicy(Kind::SystemRoots, std::move(extra_roots_pem));
 }
 
 std::string_view league_root_certificate_pem() noexcept { return league_root_pem.substr(1); }

@@ -12,15 +12,15 @@
 namespace qf::net::detail {
 
 struct UrlTarget {
-  bool tls = false;
-  bool host_is_ip = false;
-  std::string scheme;       // lower case: http, https, ws or wss
-  std::string host;         // for resolving, SNI and the certificate check (IPv6 without brackets)
-  std::string port;         // decimal; the scheme's default when the URL names none
-  std::string host_header;  // the URL's host, with ":port" when the URL names one
-  std::string target;       // path and query, "/" when the path is empty
-  std::string authority;    // "host:port" as shown in error texts
-  std::optional<BasicAuth> userinfo;
+    bool tls = false;
+    bool host_is_ip = false;
+    std::string scheme;  // lower case: http, https, ws or wss
+    std::string host;    // for resolving, SNI and the certificate check (IPv6 without brackets)
+    std::string port;    // decimal; the scheme's default when the URL names none
+    std::string host_header;  // the URL's host, with ":port" when the URL names one
+    std::string target;       // path and query, "/" when the path is empty
+    std::string authority;    // "host:port" as shown in error texts
+    std::optional<BasicAuth> userinfo;
 };
 
 enum class UrlFamily { Http, WebSocket };

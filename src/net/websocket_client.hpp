@@ -19,53 +19,53 @@
 namespace qf::net {
 
 struct WebSocketOptions {
-  TlsPolicy tls = TlsPolicy::system_roots();
-  // Sent as Authorization on the upgrade request when set.
-  std::optional<BasicAuth> basic_auth;
-  // Sent as User-Agent on the upgrade request when set; none otherwise.
-  std::optional<std::string> user_agent;
-  // Bounds resolving, connecting, the TLS handshake and the opening handshake together.
-  std::chrono::steady_clock::duration setup_timeout = std::chrono::seconds(5);
-  // Bounds each `write_text`; a write that runs out of time ends the connection.
-  std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(5);
-  // Bounds the closing handshake in `close`.
-  std::chrono::steady_clock::duration close_timeout = std::chrono::seconds(1);
-  // Largest incoming message; a larger one fails the read with TooLarge naming this cap.
-  std::size_t message_limit = 16 * 1024 * 1024;
+    TlsPolicy tls = TlsPolicy::system_roots();
+    // Sent as Authorization on the upgrade request when set.
+    std::optional<BasicAuth> basic_auth;
+    // Sent as User-Agent on the upgrade request when set; none otherwise.
+    std::optional<std::string> user_agent;
+    // Bounds resolving, connecting, the TLS handshake and the opening handshake together.
+    std::chrono::steady_clock::duration setup_timeout = std::chrono::seconds(5);
+    // Bounds each `write_text`; a write that runs out of time ends the connection.
+    std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(5);
+    // Bounds the closing handshake in `close`.
+    std::chrono::steady_clock::duration close_timeout = std::chrono::seconds(1);
+    // Largest incoming message; a larger one fails the read with TooLarge naming this cap.
+    std::size_t message_limit = 16 * 1024 * 1024;
 };
 
 class WebSocketClient {
 public:
-  // Connects to a ws:// or wss:// URL and completes the opening handshake (RFC 6455 checks:
-  // status 101, upgrade headers, Sec-WebSocket-Accept). A server that answers the upgrade with
-  // another status gives UpgradeRefused with that status; the deadline gives Timeout.
-  static boost::asio::awaitable<std::expected<std::unique_ptr<WebSocketClient>, HttpError>>
-  connect(boost::asio::any_io_executor executor, std::string url, WebSocketOptions options = {});
+    // Connects to a ws:// or wss:// URL and completes the opening handshake (RFC 6455 checks:
+    // status 101, upgrade headers, Sec-WebSocket-Accept). A server that answers the upgrade with
+    // another status gives UpgradeRefused with that status; the deadline gives Timeout.
+    static boost::asio::awaitable<std::expected<std::unique_ptr<WebSocketClient>, HttpError>>
+    connect(boost::asio::any_io_executor executor, std::string url, WebSocketOptions options = {});
 
-  ~WebSocketClient();
-  WebSocketClient(const WebSocketClient&) = delete;
-  WebSocketClient& operator=(const WebSocketClient&) = delete;
+    ~WebSocketClient();
+    WebSocketClient(const WebSocketClient&) = delete;
+    WebSocketClient& operator=(const WebSocketClient&) = delete;
 
-  // The next text message. Binary messages are skipped; pings and the peer's Close are answered
-  // as RFC 6455 asks. Empty when the connection has ended: the peer closed it (with a Close
-  // message or by closing the connection cleanly), or `close` was called. No deadline of its
-  // own: cancelling the awaiting coroutine ends the wait with Cancelled and the connection.
-  // At most one read at a time; a read and a write may run together.
-  boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> read_text();
+    // The next text message. Binary messages are skipped; pings and the peer's Close are answered
+    // as RFC 6455 asks. Empty when the connection has ended: the peer closed it (with a Close
+    // message or by closing the connection cleanly), or `close` was called. No deadline of its
+    // own: cancelling the awaiting coroutine ends the wait with Cancelled and the connection.
+    // At most one read at a time; a read and a write may run together.
+    boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> read_text();
 
-  // Sends one text message and waits until it is written. At most one write at a time.
-  boost::asio::awaitable<std::expected<void, HttpError>> write_text(std::string text);
+    // Sends one text message and waits until it is written. At most one write at a time.
+    boost::asio::awaitable<std::expected<void, HttpError>> write_text(std::string text);
 
-  // Sends a Close message (no code, no reason), ignores the outcome and closes the connection;
-  // the peer's answering Close is awaited only within the close timeout. May be called while a
-  // read waits (that read then ends empty). Never fails.
-  boost::asio::awaitable<void> close();
+    // Sends a Close message (no code, no reason), ignores the outcome and closes the connection;
+    // the peer's answering Close is awaited only within the close timeout. May be called while a
+    // read waits (that read then ends empty). Never fails.
+    boost::asio::awaitable<void> close();
 
-  struct Impl;
+    struct Impl;
 
 private:
-  explicit WebSocketClient(std::shared_ptr<Impl> impl);
-  std::shared_ptr<Impl> impl_;
+    explicit WebSocketClient(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace qf::net

@@ -26,15 +26,15 @@ namespace qf::platform {
 enum class FileErrorKind { os, invalid_utf8, not_regular, too_large };
 
 struct FileError {
-  FileErrorKind kind = FileErrorKind::os;
-  int code = 0;             // errno, for kind os
-  std::size_t limit = 0;    // the cap, for kind too_large
+    FileErrorKind kind = FileErrorKind::os;
+    int code = 0;           // errno, for kind os
+    std::size_t limit = 0;  // the cap, for kind too_large
 
-  std::string message() const;
-  // ENOENT or ENOTDIR: the file does not exist (the caller may skip it silently).
-  bool is_not_found() const noexcept;
+    std::string message() const;
+    // ENOENT or ENOTDIR: the file does not exist (the caller may skip it silently).
+    bool is_not_found() const noexcept;
 
-  static FileError from_os(int code) { return {FileErrorKind::os, code, 0}; }
+    static FileError from_os(int code) { return {FileErrorKind::os, code, 0}; }
 };
 
 std::expected<std::string, FileError> read_file(const std::filesystem::path& path);

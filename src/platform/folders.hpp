@@ -18,18 +18,19 @@ namespace qf::platform {
 inline constexpr std::string_view app_identifier = "com.quillforge.desktop";
 
 enum class FolderErrorKind {
-  no_home,         // no XDG_CONFIG_HOME, no HOME, no password database entry
-  no_executable,   // /proc/self/exe could not be read
+    no_home,        // no XDG_CONFIG_HOME, no HOME, no password database entry
+    no_executable,  // /proc/self/exe could not be read
 };
 
 struct FolderError {
-  FolderErrorKind kind;
-  int code = 0;  // errno for no_executable
-  std::string message() const;
+    FolderErrorKind kind;
+    int code = 0;  // errno for no_executable
+    std::string message() const;
 };
 
 // `identifier` names the application's own folder (the application identifier).
-std::expected<std::filesystem::path, FolderError> config_dir(std::string_view identifier = app_identifier);
+std::expected<std::filesystem::path, FolderError> config_dir(
+    std::string_view identifier = app_identifier);
 std::expected<std::filesystem::path, FolderError> resource_dir();
 
 // The user's home: $HOME when set and not empty, else the password database entry.

@@ -39,7 +39,7 @@ namespace qf {
 // fmt-style log line: qf::log("the client has no champion {}", id);
 template <class... Args>
 void log(fmt::format_string<Args...> format, Args&&... args) {
-  platform::log_line(fmt::format(format, std::forward<Args>(args)...));
+    platform::log_line(fmt::format(format, std::forward<Args>(args)...));
 }
 
 }  // namespace qf

@@ -10,11 +10,11 @@ namespace qf::platform {
 std::string os_error_text(int code);
 
 struct OsError {
-  int code = 0;
+    int code = 0;
 
-  std::string message() const { return os_error_text(code); }
-  // The "does not exist" class: ENOENT or ENOTDIR.
-  bool is_not_found() const noexcept;
+    std::string message() const { return os_error_text(code); }
+    // The "does not exist" class: ENOENT or ENOTDIR.
+    bool is_not_found() const noexcept;
 };
 
 }  // namespace qf::platform

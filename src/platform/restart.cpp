@@ -15,30 +15,30 @@ std::vector<std::string> arguments;
 }  // namespace
 
 void remember_arguments(int argc, const char* const* argv) {
-  std::vector<std::string> copy;
-  for (int i = 0; i < argc && argv[i] != nullptr; ++i) copy.emplace_back(argv[i]);
-  remember_arguments(std::move(copy));
+    std::vector<std::string> copy;
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) copy.emplace_back(argv[i]);
+    remember_arguments(std::move(copy));
 }
 
 void remember_arguments(std::vector<std::string> args) {
-  std::lock_guard lock(arguments_mutex);
-  arguments = std::move(args);
+    std::lock_guard lock(arguments_mutex);
+    arguments = std::move(args);
 }
 
 std::vector<std::string> remembered_arguments() {
-  std::lock_guard lock(arguments_mutex);
-  return arguments;
+    std::lock_guard lock(arguments_mutex);
+    return arguments;
 }
 
 std::expected<void, OsError> restart() {
-  auto args = remembered_arguments();
-  if (args.empty()) args.emplace_back("quillforge");
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execv("/proc/self/exe", argv.data());
-  return std::unexpected(OsError{errno});
+    auto args = remembered_arguments();
+    if (args.empty()) args.emplace_back("quillforge");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    return std::unexpected(OsError{errno});
 }
 
 }  // namespace qf::platform

@@ -30,32 +30,32 @@ std::expected<void, OsError> run_joined(std::size_t stack_size, std::function<vo
 template <class Fn>
 auto run_on_thread(std::size_t stack_size, Fn&& fn)
     -> std::expected<std::invoke_result_t<Fn&>, OsError> {
-  using R = std::invoke_result_t<Fn&>;
-  std::exception_ptr error;
-  if constexpr (std::is_void_v<R>) {
-    auto started = detail::run_joined(stack_size, [&] {
-      try {
-        fn();
-      } catch (...) {
-        error = std::current_exception();
-      }
-    });
-    if (!started) return std::unexpected(started.error());
-    if (error) std::rethrow_exception(error);
-    return {};
-  } else {
-    std::optional<R> result;
-    auto started = detail::run_joined(stack_size, [&] {
-      try {
-        result.emplace(fn());
-      } catch (...) {
-        error = std::current_exception();
-      }
-    });
-    if (!started) return std::unexpected(started.error());
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-  }
+    using R = std::invoke_result_t<Fn&>;
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<R>) {
+        auto started = detail::run_joined(stack_size, [&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (!started) return std::unexpected(started.error());
+        if (error) std::rethrow_exception(error);
+        return {};
+    } else {
+        std::optional<R> result;
+        auto started = detail::run_joined(stack_size, [&] {
+            try {
+                result.emplace(fn());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (!started) return std::unexpected(started.error());
+        if (error) std::rethrow_exception(error);
+        return std::move(*result);
+    }
 }
 
 }  // namespace qf::platform

@@ -9,17 +9,17 @@
 namespace qf::runtime::detail {
 
 void report_task_failure(std::string_view name, std::exception_ptr error) noexcept {
-  try {
     try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      platform::log_line(fmt::format("task {} failed: {}", name, e.what()));
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            platform::log_line(fmt::format("task {} failed: {}", name, e.what()));
+        } catch (...) {
+            platform::log_line(fmt::format("task {} failed with an unknown exception", name));
+        }
     } catch (...) {
-      platform::log_line(fmt::format("task {} failed with an unknown exception", name));
+        // Formatting itself failed (out of memory): nothing more can be reported.
     }
-  } catch (...) {
-    // Formatting itself failed (out of memory): nothing more can be reported.
-  }
 }
 
 }  // namespace qf::runtime::detail

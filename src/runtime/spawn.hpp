@@ -27,15 +27,15 @@ void report_task_failure(std::string_view name, std::exception_ptr error) noexce
 
 template <class Executor, class T>
 void spawn(const Executor& executor, boost::asio::awaitable<T> task, std::string name) {
-  boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task),
-                        [name = std::move(name)](std::exception_ptr error, auto&&...) {
-                          if (error) detail::report_task_failure(name, error);
-                        });
+    boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task),
+                          [name = std::move(name)](std::exception_ptr error, auto&&...) {
+                              if (error) detail::report_task_failure(name, error);
+                          });
 }
 
 template <class T>
 void spawn(boost::asio::io_context& context, boost::asio::awaitable<T> task, std::string name) {
-  spawn(context.get_executor(), std::move(task), std::move(name));
+    spawn(context.get_executor(), std::move(task), std::move(name));
 }
 
 }  // namespace qf::runtime

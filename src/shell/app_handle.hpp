@@ -40,8 +40,7 @@ public:
         return states().manage(std::move(value));
     }
     template <class T>
-        requires(!std::is_pointer_v<std::decay_t<T>>)
-    bool manage(T value) const {
+    requires(!std::is_pointer_v<std::decay_t<T>>) bool manage(T value) const {
         return states().manage(std::make_shared<std::decay_t<T>>(std::move(value)));
     }
     template <class T>

@@ -1,7 +1,7 @@
 #include "shell/error_texts.hpp"
 
-#include <boost/json/kind.hpp>
 #include <fmt/format.h>
+#include <boost/json/kind.hpp>
 
 #include "json/quoted.hpp"
 
@@ -20,8 +20,8 @@ std::string missing_argument(std::string_view command, std::string_view argument
 
 std::string wrong_argument_type(std::string_view command, std::string_view argument,
                                 std::string_view expected, std::string_view found) {
-    return fmt::format("command {} got {} for the argument {}, expected {}", quoted(command),
-                       found, quoted(argument), expected);
+    return fmt::format("command {} got {} for the argument {}, expected {}", quoted(command), found,
+                       quoted(argument), expected);
 }
 
 std::string arguments_not_object(std::string_view command) {
@@ -48,14 +48,20 @@ std::string invalid_reply(std::string_view command) {
 
 std::string_view kind_word(int boost_json_kind) {
     switch (static_cast<boost::json::kind>(boost_json_kind)) {
-        case boost::json::kind::null: return "null";
-        case boost::json::kind::bool_: return "a boolean";
+        case boost::json::kind::null:
+            return "null";
+        case boost::json::kind::bool_:
+            return "a boolean";
         case boost::json::kind::int64:
         case boost::json::kind::uint64:
-        case boost::json::kind::double_: return "a number";
-        case boost::json::kind::string: return "a string";
-        case boost::json::kind::array: return "an array";
-        case boost::json::kind::object: return "an object";
+        case boost::json::kind::double_:
+            return "a number";
+        case boost::json::kind::string:
+            return "a string";
+        case boost::json::kind::array:
+            return "an array";
+        case boost::json::kind::object:
+            return "an object";
     }
     return "a value";
 }

@@ -11,7 +11,8 @@ namespace qf::shell::texts {
 std::string unknown_command(std::string_view command);
 // A required argument is absent.
 std::string missing_argument(std::string_view command, std::string_view argument);
-// An argument has the wrong JSON type; `expected` and `found` are type words ("a string", "number").
+// An argument has the wrong JSON type; `expected` and `found` are type words ("a string",
+// "number").
 std::string wrong_argument_type(std::string_view command, std::string_view argument,
                                 std::string_view expected, std::string_view found);
 // The arguments of a request are not a JSON object.

@@ -41,9 +41,7 @@ struct HeadlessShell::Impl final : detail::Backend {
         core->shutdown();
     }
 
-    void post_main(std::function<void()> fn) override {
-        boost::asio::post(main_io, std::move(fn));
-    }
+    void post_main(std::function<void()> fn) override { boost::asio::post(main_io, std::move(fn)); }
 
     void deliver_event(const std::string& name, const std::string& payload_json) override {
         if (options.on_output) options.on_output(HeadlessEvent{name, payload_json});
@@ -64,9 +62,9 @@ struct HeadlessShell::Impl final : detail::Backend {
         }
         boost::asio::post(main_io, [this, id, command = std::move(command), args = std::move(args),
                                     act = std::move(act)]() mutable {
-            Request request = core->make_request(
-                std::move(command), std::move(args),
-                [this, id](const ReplyResult& result) { replied(id, result); });
+            Request request =
+                core->make_request(std::move(command), std::move(args),
+                                   [this, id](const ReplyResult& result) { replied(id, result); });
             act(request);
         });
     }

@@ -36,8 +36,6 @@ bool Reply::err(std::string_view text) const {
 
 bool Reply::answered() const noexcept { return core_ && core_->answered(); }
 
-const std::string& Reply::command() const noexcept {
-    return core_ ? core_->command() : no_command;
-}
+const std::string& Reply::command() const noexcept { return core_ ? core_->command() : no_command; }
 
 }  // namespace qf::shell

@@ -20,9 +20,9 @@ std::expected<std::optional<std::string>, std::string> Request::optional_string(
     auto it = args_.find(name);
     if (it == args_.end() || it->value().is_null()) return std::optional<std::string>{};
     if (!it->value().is_string()) {
-        return std::unexpected(texts::wrong_argument_type(
-            command_, name, "a string or null",
-            texts::kind_word(static_cast<int>(it->value().kind()))));
+        return std::unexpected(
+            texts::wrong_argument_type(command_, name, "a string or null",
+                                       texts::kind_word(static_cast<int>(it->value().kind()))));
     }
     const auto& s = it->value().get_string();
     return std::optional<std::string>(std::string(s.data(), s.size()));

@@ -18,7 +18,9 @@ namespace qf::shell {
 class Request {
 public:
     Request(std::string command, boost::json::object args, Reply reply, AppHandle app)
-        : command_(std::move(command)), args_(std::move(args)), reply_(std::move(reply)),
+        : command_(std::move(command)),
+          args_(std::move(args)),
+          reply_(std::move(reply)),
           app_(std::move(app)) {}
 
     const std::string& command() const noexcept { return command_; }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
-#include <fmt/format.h>
 
 #include "json/writer.hpp"
 #include "platform/folders.hpp"
@@ -21,7 +21,6 @@ unsigned worker_count(unsigned wanted) {
     if (wanted != 0) return wanted;
     return std::max(2u, std::thread::hardware_concurrency());
 }
-
 
 }  // namespace
 
@@ -202,7 +201,6 @@ bool ReplyCore::answer(ReplyResult result) {
     });
     return true;
 }
-
 
 bool is_json_value(std::string_view text) {
     unsigned char buffer[4096];

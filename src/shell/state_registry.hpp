@@ -42,7 +42,8 @@ public:
     template <class T>
     std::expected<std::shared_ptr<T>, std::string> get(std::string_view command = {}) const {
         auto found = find(typeid(T));
-        if (!found) return std::unexpected(texts::state_not_registered(state_name_of<T>(), command));
+        if (!found)
+            return std::unexpected(texts::state_not_registered(state_name_of<T>(), command));
         return std::static_pointer_cast<T>(std::move(found));
     }
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <unordered_map>
 
+#include <fmt/format.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <fmt/format.h>
 
 #include "app/setup.hpp"
 #include "commands/invoke_handler.hpp"
@@ -31,9 +31,9 @@
 
 namespace {
 
+using qf::shell::HeadlessEvent;
 using qf::shell::HeadlessOutput;
 using qf::shell::HeadlessReply;
-using qf::shell::HeadlessEvent;
 
 void write_stdout(const std::string& line) {
     const char* p = line.data();

@@ -19,7 +19,8 @@ std::expected<ProviderHandle, ProviderError> make_provider(ProviderKind kind,
                                                     executors.blocking);
 
     const OpggConfig& opgg = config.opgg;
-    if (text::is_blank(opgg.endpoint)) return std::unexpected(ProviderError::config("opgg.endpoint is empty"));
+    if (text::is_blank(opgg.endpoint))
+        return std::unexpected(ProviderError::config("opgg.endpoint is empty"));
 
     net::HttpClientOptions options;
     options.tls = net::TlsPolicy::system_roots();

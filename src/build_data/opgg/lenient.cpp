@@ -86,8 +86,8 @@ std::optional<double> parse_decimal(std::string_view s) noexcept {
     if (i != s.size()) return std::nullopt;
 
     double value = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), value,
-                                   std::chars_format::general);
+    const auto r =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         value = decimal_magnitude(s.substr(0, mantissa_end), exponent) > 0
                     ? std::numeric_limits<double>::infinity()
@@ -104,7 +104,8 @@ std::optional<LenientNumber> lenient_number_of(const boost::json::value& value) 
             return LenientNumber{static_cast<double>(value.get_uint64()), false};
         case boost::json::kind::int64:
             return LenientNumber{static_cast<double>(value.get_int64()), false};
-        case boost::json::kind::double_: return LenientNumber{value.get_double(), false};
+        case boost::json::kind::double_:
+            return LenientNumber{value.get_double(), false};
         case boost::json::kind::string: {
             std::string_view s = text::trim(std::string_view(value.get_string()));
             bool percent = false;
@@ -116,7 +117,8 @@ std::optional<LenientNumber> lenient_number_of(const boost::json::value& value) 
             if (!number) return std::nullopt;
             return LenientNumber{*number, percent};
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -152,10 +154,17 @@ std::int64_t saturating_i64(double value) noexcept {
 
 void append_number_text(std::string& out, const boost::json::value& number) {
     switch (number.kind()) {
-        case boost::json::kind::uint64: out += std::to_string(number.get_uint64()); break;
-        case boost::json::kind::int64: out += std::to_string(number.get_int64()); break;
-        case boost::json::kind::double_: json::append_f64(out, number.get_double()); break;
-        default: break;
+        case boost::json::kind::uint64:
+            out += std::to_string(number.get_uint64());
+            break;
+        case boost::json::kind::int64:
+            out += std::to_string(number.get_int64());
+            break;
+        case boost::json::kind::double_:
+            json::append_f64(out, number.get_double());
+            break;
+        default:
+            break;
     }
 }
 
@@ -166,8 +175,9 @@ std::optional<double> lenient_number(const boost::json::value& value) {
 }
 
 std::optional<std::uint64_t> lenient_count(const boost::json::value& value, Aliases keys) {
-    return detail::aliased_number(value, keys).transform(
-        [](auto n) { return detail::saturating_u64(std::round(n.value)); });
+    return detail::aliased_number(value, keys).transform([](auto n) {
+        return detail::saturating_u64(std::round(n.value));
+    });
 }
 
 std::optional<double> lenient_rate(const boost::json::value& value, Aliases keys) {
@@ -196,8 +206,7 @@ std::optional<std::string> lenient_text(const boost::json::value& value, std::st
     return std::nullopt;
 }
 
-std::vector<std::uint32_t> lenient_id_list(const boost::json::value& value,
-                                           std::string_view key) {
+std::vector<std::uint32_t> lenient_id_list(const boost::json::value& value, std::string_view key) {
     std::vector<std::uint32_t> ids;
     const auto* found = member(&value, key);
     const auto* array = found ? found->if_array() : nullptr;
@@ -223,11 +232,24 @@ std::optional<SkillSlot> skill_slot(std::string_view text) {
     const auto t = text::trim(text);
     if (t.size() != 1) return std::nullopt;
     switch (t.front()) {
-        case 'Q': case 'q': case '1': return SkillSlot::Q;
-        case 'W': case 'w': case '2': return SkillSlot::W;
-        case 'E': case 'e': case '3': return SkillSlot::E;
-        case 'R': case 'r': case '4': return SkillSlot::R;
-        default: return std::nullopt;
+        case 'Q':
+        case 'q':
+        case '1':
+            return SkillSlot::Q;
+        case 'W':
+        case 'w':
+        case '2':
+            return SkillSlot::W;
+        case 'E':
+        case 'e':
+        case '3':
+            return SkillSlot::E;
+        case 'R':
+        case 'r':
+        case '4':
+            return SkillSlot::R;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -19,7 +19,7 @@ namespace qf::opgg {
 using Aliases = std::span<const std::string_view>;
 
 namespace aliases {
-inline constexpr std::string_view play_count_keys[] = {"games", "play", "plays",
+inline constexpr std::string_view play_count_keys[] = {"games",     "play",       "plays",
                                                        "gameCount", "game_count", "count"};
 inline constexpr std::string_view win_keys[] = {"win", "wins", "winCount", "win_count"};
 inline constexpr std::string_view loss_keys[] = {"lose", "loss", "losses", "loseCount",
@@ -27,7 +27,7 @@ inline constexpr std::string_view loss_keys[] = {"lose", "loss", "losses", "lose
 inline constexpr std::string_view win_rate_keys[] = {"winRate", "win_rate", "winrate", "wr"};
 inline constexpr std::string_view pick_rate_keys[] = {"pickRate", "pick_rate", "pickrate"};
 inline constexpr std::string_view ban_rate_keys[] = {"banRate", "ban_rate", "banrate"};
-inline constexpr std::string_view id_keys[] = {"id",     "itemId",  "item_id", "perkId",
+inline constexpr std::string_view id_keys[] = {"id",      "itemId",  "item_id", "perkId",
                                                "perk_id", "spellId", "spell_id"};
 inline constexpr std::string_view skill_priority_keys[] = {
     "priority", "skillPriority", "skill_priority", "masterOrder", "maxOrder"};

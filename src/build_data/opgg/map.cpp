@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
+#include "build_data/no_build_data.hpp"
 #include "build_data/opgg/lenient.hpp"
 #include "build_data/opgg/names.hpp"
-#include "build_data/no_build_data.hpp"
 #include "build_data/opgg/readers.hpp"
 
 namespace qf::opgg {

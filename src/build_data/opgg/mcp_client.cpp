@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include "build_data/opgg/names.hpp"
 #include "build_data/opgg/payload.hpp"
@@ -28,7 +28,7 @@ bool printable_ascii_or_tab(std::string_view value) noexcept {
 }
 
 std::optional<std::string_view> clean_header(const net::HttpResponse& response,
-                                              std::string_view name) {
+                                             std::string_view name) {
     auto value = response.header(name);
     if (!value || !printable_ascii_or_tab(*value)) return std::nullopt;
     return value;
@@ -80,7 +80,8 @@ boost::asio::awaitable<McpResult<McpExchange>> McpClient::post_message(
         .body = json::serialize(message),
     };
     const bool sent_session = session_id.has_value();
-    if (session_id) request.headers.push_back({std::string(session_header), std::move(*session_id)});
+    if (session_id)
+        request.headers.push_back({std::string(session_header), std::move(*session_id)});
 
     auto answer = co_await http_->request(std::move(request));
     if (!answer) co_return std::unexpected(transport_error(provider_, answer.error()));
@@ -123,15 +124,15 @@ boost::asio::awaitable<McpResult<McpExchange>> McpClient::post_message(
         co_return std::unexpected(ProviderError::protocol(
             provider_, fmt::format("unreadable response: {}", clip_body(body))));
     co_return std::unexpected(ProviderError::protocol(
-        provider_,
-        fmt::format("HTTP {}: {}", net::status_text(response.status), clip_body(body))));
+        provider_, fmt::format("HTTP {}: {}", net::status_text(response.status), clip_body(body))));
 }
 
 McpResult<json::value> McpClient::rpc_outcome(const json::object& reply) const {
     if (const auto* error = reply.if_contains("error")) {
         std::string detail = "unknown error";
         if (const auto* object = error->if_object()) {
-            if (const auto* message = object->if_contains("message"); message && message->is_string())
+            if (const auto* message = object->if_contains("message");
+                message && message->is_string())
                 detail = std::string(message->get_string());
         }
         return std::unexpected(ProviderError::upstream(provider_, std::move(detail)));
@@ -170,8 +171,8 @@ boost::asio::awaitable<McpResult<void>> McpClient::open_session() {
     co_return McpResult<void>{};
 }
 
-boost::asio::awaitable<McpResult<json::value>> McpClient::call_tool(
-    std::string_view tool, const json::object& arguments) {
+boost::asio::awaitable<McpResult<json::value>> McpClient::call_tool(std::string_view tool,
+                                                                    const json::object& arguments) {
     std::optional<std::string> session;
     {
         // Held across the whole handshake, so that concurrent first calls open one session.
@@ -202,7 +203,8 @@ boost::asio::awaitable<McpResult<json::value>> McpClient::call_tool(
         if (is_error && is_error->is_bool() && is_error->get_bool()) {
             auto text = tool_text(*result);
             co_return std::unexpected(ProviderError::upstream(
-                provider_, text ? std::move(*text) : fmt::format("tool {} reported an error", tool)));
+                provider_,
+                text ? std::move(*text) : fmt::format("tool {} reported an error", tool)));
         }
         if (const auto* structured = object->if_contains("structuredContent");
             structured && !structured->is_null())

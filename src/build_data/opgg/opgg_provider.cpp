@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include "build_data/champion_key.hpp"
 #include "build_data/opgg/lenient.hpp"
@@ -109,11 +109,16 @@ std::optional<Role> most_played_role(const json::value& answer) {
 
 std::string_view opgg_position(Role role) noexcept {
     switch (role) {
-        case Role::top: return "top";
-        case Role::jungle: return "jungle";
-        case Role::middle: return "mid";
-        case Role::bottom: return "adc";
-        case Role::utility: return "support";
+        case Role::top:
+            return "top";
+        case Role::jungle:
+            return "jungle";
+        case Role::middle:
+            return "mid";
+        case Role::bottom:
+            return "adc";
+        case Role::utility:
+            return "support";
     }
     return "mid";
 }
@@ -153,7 +158,8 @@ json::object role_arguments(const OpggConfig& settings, std::string_view champio
 OpggProvider::OpggProvider(OpggConfig settings, std::shared_ptr<net::HttpClient> http, LogSink log)
     : settings_(std::move(settings)),
       mcp_(std::make_unique<McpClient>(settings_.endpoint, std::move(http), provider_name)),
-      log_(log ? std::move(log) : LogSink([](std::string_view line) { platform::log_line(line); })) {}
+      log_(log ? std::move(log)
+               : LogSink([](std::string_view line) { platform::log_line(line); })) {}
 
 boost::asio::awaitable<FetchOutcome> OpggProvider::fetch(const BuildRequest& request) const {
     if (auto key = check_champion_key(request.champion_key); !key)

@@ -30,8 +30,8 @@ std::span<const std::string_view> role_field_paths() noexcept;
 // The tools' arguments; members in ascending order of their names.
 boost::json::object analysis_arguments(const OpggConfig& settings, std::string_view champion_key,
                                        Role role);
-boost::json::object matchup_arguments(std::string_view champion_key,
-                                      std::string_view opponent_key, Role role);
+boost::json::object matchup_arguments(std::string_view champion_key, std::string_view opponent_key,
+                                      Role role);
 boost::json::object role_arguments(const OpggConfig& settings, std::string_view champion_key);
 
 class OpggProvider final : public BuildProvider {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include <boost/json.hpp>
 #include <unicode/uchar.h>
+#include <boost/json.hpp>
 
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -104,9 +104,18 @@ private:
             if (s_[stop] == '"') return true;
             if (pos_ >= s_.size()) return false;
             switch (s_[pos_]) {
-                case 'n': text.push_back('\n'); ++pos_; break;
-                case 'r': text.push_back('\r'); ++pos_; break;
-                case 't': text.push_back('\t'); ++pos_; break;
+                case 'n':
+                    text.push_back('\n');
+                    ++pos_;
+                    break;
+                case 'r':
+                    text.push_back('\r');
+                    ++pos_;
+                    break;
+                case 't':
+                    text.push_back('\t');
+                    ++pos_;
+                    break;
                 default: {
                     // Any other character stands for itself, a multi-byte one whole.
                     const auto d = text::decode_front(s_.substr(pos_));
@@ -121,8 +130,8 @@ private:
         const std::size_t start = pos_;
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
-            if (is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' ||
-                c == 'E' || c == '+' || c == '-')
+            if (is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
+                c == '+' || c == '-')
                 ++pos_;
             else
                 break;

@@ -55,8 +55,7 @@ std::optional<BuildStats> opgg_stats(const boost::json::value& value) {
     stats.pick_rate = lenient_rate(value, aliases::pick_rate);
     stats.ban_rate = lenient_rate(value, aliases::ban_rate);
 
-    if (!stats.games && !stats.win_rate && !stats.pick_rate && !stats.ban_rate)
-        return std::nullopt;
+    if (!stats.games && !stats.win_rate && !stats.pick_rate && !stats.ban_rate) return std::nullopt;
     return stats;
 }
 
@@ -110,8 +109,7 @@ std::optional<RunePage> opgg_rune_page(const boost::json::value* value) {
     page.primary = lenient_id_list(*value, "primary_rune_ids");
     page.secondary = lenient_id_list(*value, "secondary_rune_ids");
     page.shards = lenient_id_list(*value, "stat_mod_ids");
-    if (page.primary.empty() && page.secondary.empty() && page.shards.empty())
-        return std::nullopt;
+    if (page.primary.empty() && page.secondary.empty() && page.shards.empty()) return std::nullopt;
     page.primary_style = page_style(*value, "primary_page_id");
     page.secondary_style = page_style(*value, "secondary_page_id");
     page.stats = opgg_stats(*value);
@@ -124,8 +122,8 @@ std::vector<SkillSlot> opgg_skill_list(const boost::json::value& value) {
     if (const auto* s = value.if_string()) {
         // Every ASCII letter or digit is a piece of its own; everything else separates.
         for (char c : std::string_view(*s)) {
-            const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                               (c >= 'A' && c <= 'Z');
+            const bool alnum =
+                (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             if (!alnum) continue;
             if (auto slot = skill_slot(std::string_view(&c, 1))) slots.push_back(*slot);
         }

@@ -12,9 +12,9 @@ namespace qf {
 
 namespace {
 
-using json::ReadResult;
-using json::Reader;
 using json::read_record;
+using json::Reader;
+using json::ReadResult;
 using json::store;
 
 constexpr std::array<std::string_view, 5> role_words{"top", "jungle", "middle", "bottom",
@@ -46,10 +46,14 @@ ReadResult<void> read_optional_u32(Reader& r, std::optional<std::uint32_t>& out)
 ReadResult<void> read_stat(Reader& r, std::size_t which, FileStats& out) {
     return unless_null(r, [&]() -> ReadResult<void> {
         switch (which) {
-            case 0: return store(r.read_u64(), out.games);
-            case 1: return store(r.read_f64(), out.win_rate);
-            case 2: return store(r.read_f64(), out.pick_rate);
-            default: return store(r.read_f64(), out.ban_rate);
+            case 0:
+                return store(r.read_u64(), out.games);
+            case 1:
+                return store(r.read_f64(), out.win_rate);
+            case 2:
+                return store(r.read_f64(), out.pick_rate);
+            default:
+                return store(r.read_f64(), out.ban_rate);
         }
     });
 }
@@ -151,12 +155,18 @@ ReadResult<void> read_rune_page(Reader& r, FileRunePage& p) {
     return read_flat_record(r, "struct FileRunePage", names, p.stats,
                             [&](std::size_t index) -> ReadResult<void> {
                                 switch (index) {
-                                    case 0: return read_optional_text(r, p.label);
-                                    case 1: return read_optional_u32(r, p.primary_style);
-                                    case 2: return read_optional_u32(r, p.secondary_style);
-                                    case 3: return read_ids(r, p.primary);
-                                    case 4: return read_ids(r, p.secondary);
-                                    default: return read_ids(r, p.shards);
+                                    case 0:
+                                        return read_optional_text(r, p.label);
+                                    case 1:
+                                        return read_optional_u32(r, p.primary_style);
+                                    case 2:
+                                        return read_optional_u32(r, p.secondary_style);
+                                    case 3:
+                                        return read_ids(r, p.primary);
+                                    case 4:
+                                        return read_ids(r, p.secondary);
+                                    default:
+                                        return read_ids(r, p.shards);
                                 }
                             });
 }
@@ -176,9 +186,12 @@ ReadResult<void> read_champion(Reader& r, std::optional<FileChampion>& out) {
         auto read = read_record(r, "struct FileChampion", names,
                                 [&](std::size_t index) -> ReadResult<void> {
                                     switch (index) {
-                                        case 0: return read_optional_text(r, c.key);
-                                        case 1: return read_optional_text(r, c.name);
-                                        default: return read_optional_u32(r, c.id);
+                                        case 0:
+                                            return read_optional_text(r, c.key);
+                                        case 1:
+                                            return read_optional_text(r, c.name);
+                                        default:
+                                            return read_optional_u32(r, c.id);
                                     }
                                 });
         if (read) out = std::move(c);
@@ -230,21 +243,31 @@ ReadResult<void> read_document(Reader& r, BuildFile& f) {
         "updatedAt",     "stats",    "items", "runes", "summoners", "skills"};
     return read_record(r, "struct BuildFile", names, [&](std::size_t index) -> ReadResult<void> {
         switch (index) {
-            case 0: return store(r.read_u32(), f.schema_version);
-            case 1: return read_champion(r, f.champion);
-            case 2: return read_role(r, f.role);
-            case 3: return read_optional_text(r, f.patch);
-            case 4: return read_optional_text(r, f.region);
-            case 5: return read_optional_text(r, f.tier);
-            case 6: return read_optional_text(r, f.updated_at);
-            case 7: return read_stats(r, f.stats);
-            case 8: return read_items(r, f.items);
+            case 0:
+                return store(r.read_u32(), f.schema_version);
+            case 1:
+                return read_champion(r, f.champion);
+            case 2:
+                return read_role(r, f.role);
+            case 3:
+                return read_optional_text(r, f.patch);
+            case 4:
+                return read_optional_text(r, f.region);
+            case 5:
+                return read_optional_text(r, f.tier);
+            case 6:
+                return read_optional_text(r, f.updated_at);
+            case 7:
+                return read_stats(r, f.stats);
+            case 8:
+                return read_items(r, f.items);
             case 9:
                 return read_list(r, f.runes, [&](FileRunePage& p) { return read_rune_page(r, p); });
             case 10:
                 return read_list(r, f.summoners,
                                  [&](FileSummonerSet& s) { return read_summoner_set(r, s); });
-            default: return read_skills(r, f.skills);
+            default:
+                return read_skills(r, f.skills);
         }
     });
 }

@@ -48,8 +48,7 @@ std::string display_path(const fs::path& path) { return text::decode_lossy(path.
 // Regular files only, so that a FIFO or device at the path fails instead of stalling a pool
 // thread; a directory fails with the system's own text. No size limit.
 FileRead read_build_file(const fs::path& path) {
-    auto read =
-        platform::read_text_file_bounded(path, std::numeric_limits<std::size_t>::max() - 1);
+    auto read = platform::read_text_file_bounded(path, std::numeric_limits<std::size_t>::max() - 1);
     if (read) return {FileRead::Outcome::text, std::move(*read), {}};
     const auto& error = read.error();
     // Only a path that does not exist (the file, its folder or the data folder) means "no
@@ -174,9 +173,9 @@ boost::asio::awaitable<FetchOutcome> RiotProvider::fetch(const BuildRequest& req
 
     auto build = map_build_file(std::move(file), request, label_);
     if (build.items.empty())
-        co_return no_build_data(request, fmt::format("build data for {} {} has no items yet",
-                                                     request.display_name(),
-                                                     role_word(request.role)));
+        co_return no_build_data(
+            request, fmt::format("build data for {} {} has no items yet", request.display_name(),
+                                 role_word(request.role)));
     co_return BuildResult::found(std::move(build));
 }
 

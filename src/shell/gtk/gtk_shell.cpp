@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include <boost/json/parse.hpp>
 #include <fmt/format.h>
+#include <boost/json/parse.hpp>
 
 #include "json/writer.hpp"
 #include "platform/log.hpp"
@@ -93,8 +93,7 @@ struct Application::Impl final : detail::Backend {
     std::unique_ptr<TestProbe> probe = TestProbe::from_environment();
 
     Impl(Builder b, config::AppContext c)
-        : builder(std::move(b)), context(std::move(c)),
-          scheme{context.assets, context.config.csp} {
+        : builder(std::move(b)), context(std::move(c)), scheme{context.assets, context.config.csp} {
         core = std::make_shared<detail::ShellCore>(
             detail::CoreOptions{.identifier = context.config.identity.identifier});
         core->attach(this);
@@ -196,9 +195,9 @@ void on_realize(GtkWidget* widget, gpointer data) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
     if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
     GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkTexture* texture = gdk_memory_texture_new(static_cast<int>(icon.width),
-                                                 static_cast<int>(icon.height),
-                                                 GDK_MEMORY_R8G8B8A8, bytes, icon.width * 4);
+    GdkTexture* texture =
+        gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
+                               GDK_MEMORY_R8G8B8A8, bytes, icon.width * 4);
     GList* list = g_list_append(nullptr, texture);
     gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), list);
     g_list_free(list);
@@ -262,9 +261,9 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
         const std::string pattern = fmt::format("{}*", app_origin);
         const char* allow[] = {pattern.c_str(), nullptr};
         const std::string source(bridge_script);
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(w->content, script);
         webkit_user_script_unref(script);
     }
@@ -272,8 +271,8 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                           "user-content-manager", w->content, "settings",
-                                           settings, nullptr));
+                                           "user-content-manager", w->content, "settings", settings,
+                                           nullptr));
     g_object_unref(settings);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
@@ -331,8 +330,7 @@ void Application::run() {
     Impl* impl = impl_.get();
     impl->app = gtk_application_new(impl->context.config.identity.identifier.c_str(),
                                     G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(impl->app, "activate",
-                     G_CALLBACK(+[](GtkApplication*, gpointer data) {
+    g_signal_connect(impl->app, "activate", G_CALLBACK(+[](GtkApplication*, gpointer data) {
                          static_cast<Impl*>(data)->activate();
                      }),
                      impl);
@@ -356,8 +354,8 @@ std::expected<Application, std::string> build(Builder builder, config::AppContex
     if (!gtk_init_check()) {
         const char* display = std::getenv("WAYLAND_DISPLAY");
         if (!display || !*display) display = std::getenv("DISPLAY");
-        return std::unexpected(fmt::format("cannot open display: {}",
-                                           display && *display ? display : "(none set)"));
+        return std::unexpected(
+            fmt::format("cannot open display: {}", display && *display ? display : "(none set)"));
     }
     return Application(std::make_unique<Application::Impl>(std::move(builder), std::move(context)));
 }

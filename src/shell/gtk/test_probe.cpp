@@ -108,8 +108,8 @@ void TestProbe::page_loaded(WebKitWebView* view) {
 void TestProbe::on_page_probed(GObject* source, GAsyncResult* result, gpointer self) {
     auto* probe = static_cast<TestProbe*>(self);
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-        WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
     if (value && jsc_value_is_string(value)) {
         char* text = jsc_value_to_string(value);
         probe->page_result_ = text;
@@ -149,8 +149,8 @@ void TestProbe::on_snapshot(GObject* source, GAsyncResult* result, gpointer self
 void TestProbe::on_navigation_tried(GObject* source, GAsyncResult* result, gpointer self) {
     auto* probe = static_cast<TestProbe*>(self);
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-        WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
     if (value && jsc_value_is_string(value)) {
         char* text = jsc_value_to_string(value);
         probe->navigation_result_ = text;

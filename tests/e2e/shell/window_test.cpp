@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 #include <gtk/gtk.h>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 namespace {
 
@@ -49,7 +49,8 @@ const Subject& subject() {
         const char* name = std::getenv("QF_E2E_SUBJECT");
         if (!name || !*name || name == stand_in.name) return stand_in;
         if (name == program.name) return program;
-        std::fprintf(stderr, "QF_E2E_SUBJECT must be \"stand-in\" or \"program\", not \"%s\"\n", name);
+        std::fprintf(stderr, "QF_E2E_SUBJECT must be \"stand-in\" or \"program\", not \"%s\"\n",
+                     name);
         std::exit(2);
     }();
     return chosen;
@@ -136,7 +137,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         probe = boost::json::parse(read_file(dir / "probe.json")).as_object();
-        if (auto shown = shown_windows_titled_quillforge(); !shown.empty()) window_id = shown.front();
+        if (auto shown = shown_windows_titled_quillforge(); !shown.empty())
+            window_id = shown.front();
     }
 
     static void TearDownTestSuite() {
@@ -157,8 +159,7 @@ protected:
 TEST_F(WindowTest, WindowMainHasItsTitleSizeAndMinimumSize) {
     ASSERT_FALSE(window_id.empty()) << run_command("xwininfo -root -tree");
     auto hints = run_command("xprop -id " + window_id + " WM_NORMAL_HINTS");
-    EXPECT_NE(hints.find("program specified minimum size: 380 by 560"), std::string::npos)
-        << hints;
+    EXPECT_NE(hints.find("program specified minimum size: 380 by 560"), std::string::npos) << hints;
     EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints;
     auto info = run_command("xwininfo -id " + window_id);
     EXPECT_NE(info.find("Width: 420"), std::string::npos) << info;
@@ -188,7 +189,8 @@ TEST_F(WindowTest, PageComesFromTheAppSchemeUnderItsPolicy) {
         std::string blocked(v.at("blocked").as_string());
         script = script || directive.starts_with("script-src");
         image = image || (directive == "img-src" && blocked.starts_with("http://127.0.0.1:65535"));
-        connect = connect || (directive == "connect-src" && blocked.starts_with("http://127.0.0.1:65535"));
+        connect = connect ||
+                  (directive == "connect-src" && blocked.starts_with("http://127.0.0.1:65535"));
     }
     EXPECT_TRUE(script && image && connect) << boost::json::serialize(p.at("violations"));
 }
@@ -200,15 +202,17 @@ TEST_F(WindowTest, BridgeAnswersCommands) {
     const auto label = boost::json::string(subject().source_label);
     EXPECT_EQ(p.at("sourceLabel"), (boost::json::object{{"ok", label}}));
     EXPECT_EQ(p.at("pageLabel"), label);  // the page's own call, shown in its footer
-    EXPECT_EQ(p.at("refusedCommand"),
-              boost::json::parse(
-                  R"({"err":"command \"plugin:updater|check\" is not allowed in window \"main\""})"));
+    EXPECT_EQ(
+        p.at("refusedCommand"),
+        boost::json::parse(
+            R"({"err":"command \"plugin:updater|check\" is not allowed in window \"main\""})"));
     EXPECT_TRUE(p.at("badArguments").as_object().contains("err"));
     const auto& missing = p.at("missingArgument").as_object();
     if (&subject() == &stand_in) {
-        EXPECT_EQ(missing,
-                  boost::json::parse(
-                      R"({"err":"command \"open_download\" is missing the required argument \"version\""})"));
+        EXPECT_EQ(
+            missing,
+            boost::json::parse(
+                R"({"err":"command \"open_download\" is missing the required argument \"version\""})"));
     } else {
         // The program does not serve open_download yet; either way the page gets its error.
         ASSERT_TRUE(missing.contains("err")) << boost::json::serialize(missing);
@@ -265,8 +269,7 @@ TEST_F(WindowTest, ProgramFindsNoClientAndSearchedOnlyTheTestFolder) {
 TEST_F(WindowTest, SnapshotIsNotBlank) {
     EXPECT_EQ(probe.at("snapshotError"), "");
     GError* error = nullptr;
-    GdkTexture* texture =
-        gdk_texture_new_from_filename((dir / "snapshot.png").c_str(), &error);
+    GdkTexture* texture = gdk_texture_new_from_filename((dir / "snapshot.png").c_str(), &error);
     ASSERT_NE(texture, nullptr) << (error ? error->message : "");
     int w = gdk_texture_get_width(texture);
     int h = gdk_texture_get_height(texture);

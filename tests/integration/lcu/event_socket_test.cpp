@@ -17,7 +17,8 @@ protected:
     void SetUp() override { ::setenv("QUILLFORGE_LOCAL_CA", certs_.ca.c_str(), 1); }
     void TearDown() override { ::unsetenv("QUILLFORGE_LOCAL_CA"); }
 
-    std::expected<EventSocket, LcuError> connect(const Lockfile& lockfile, EventSocketOptions options = {}) {
+    std::expected<EventSocket, LcuError> connect(const Lockfile& lockfile,
+                                                 EventSocketOptions options = {}) {
         return run_on(io_, connect_event_socket(io_.executor(), lockfile, options));
     }
     FrameResult next(EventSocket& socket) { return run_on(io_, next_event_frame(socket)); }
@@ -37,7 +38,9 @@ TEST_F(EventSocketTest, SubscribesAndReadsFramesPassingOverOtherMessages) {
     fake.command({{"cmd", "ping"}});
     fake.command({{"cmd", "text"}, {"text", "[5,\"x\"]"}});
     fake.command({{"cmd", "text"}, {"text", "  "}});
-    fake.command({{"cmd", "event"}, {"uri", "/lol-champ-select/v1/session"}, {"eventType", "Update"},
+    fake.command({{"cmd", "event"},
+                  {"uri", "/lol-champ-select/v1/session"},
+                  {"eventType", "Update"},
                   {"data", {{"localPlayerCellId", 2}}}});
     auto frame = next(*socket);
     ASSERT_TRUE(frame.has_value() && frame->has_value());
@@ -48,7 +51,8 @@ TEST_F(EventSocketTest, SubscribesAndReadsFramesPassingOverOtherMessages) {
     fake.command({{"cmd", "text"}, {"text", "[8]"}});
     auto bad = next(*socket);
     ASSERT_FALSE(bad.has_value());
-    EXPECT_EQ(describe_lcu_error(bad.error()), "could not read an event frame out of the League client's response: no payload");
+    EXPECT_EQ(describe_lcu_error(bad.error()),
+              "could not read an event frame out of the League client's response: no payload");
 
     // A Close message ends the socket without an error, and it stays ended.
     fake.command({{"cmd", "close"}});
@@ -99,7 +103,8 @@ TEST_F(EventSocketTest, ACertificateFromAnotherCaIsRefused) {
     auto socket = connect(Lockfile{1, fake.port(), "test-password", "https"});
     ASSERT_FALSE(socket.has_value());
     EXPECT_EQ(socket.error().kind, LcuErrorKind::SocketFailed);
-    EXPECT_NE(socket.error().detail.find("certificate verify failed"), std::string::npos) << socket.error().detail;
+    EXPECT_NE(socket.error().detail.find("certificate verify failed"), std::string::npos)
+        << socket.error().detail;
     EXPECT_EQ(fake.count("upgrade"), 0u);
 }
 
@@ -110,7 +115,8 @@ TEST_F(EventSocketTest, ABrokenTrustAnchorFailsTheSetUp) {
     // The TLS configuration is built for the plain scheme too.
     auto socket = connect(Lockfile{1, fake.port(), "test-password", "http"});
     ASSERT_FALSE(socket.has_value());
-    EXPECT_TRUE(describe_lcu_error(socket.error()).starts_with("the champ select event socket failed: TLS setup: "))
+    EXPECT_TRUE(describe_lcu_error(socket.error())
+                    .starts_with("the champ select event socket failed: TLS setup: "))
         << describe_lcu_error(socket.error());
 }
 
@@ -138,7 +144,8 @@ TEST_F(EventSocketTest, NobodyListening) {
     auto socket = connect(Lockfile{1, port, "pw", "https"});
     ASSERT_FALSE(socket.has_value());
     EXPECT_TRUE(describe_lcu_error(socket.error())
-                    .starts_with("the champ select event socket failed: wss://127.0.0.1:" + std::to_string(port) + "/: "));
+                    .starts_with("the champ select event socket failed: wss://127.0.0.1:" +
+                                 std::to_string(port) + "/: "));
 }
 
 }  // namespace

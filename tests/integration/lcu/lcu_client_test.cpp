@@ -15,12 +15,14 @@ class LcuClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("QUILLFORGE_LOCAL_CA", certs_.ca.c_str(), 1);
-        fake_.emplace(FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+        fake_.emplace(
+            FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
     }
     void TearDown() override { ::unsetenv("QUILLFORGE_LOCAL_CA"); }
 
     LcuClient client(std::string password = "test-password", LcuClientOptions options = {}) {
-        auto made = make_lcu_client(io_.executor(), Lockfile{1, fake_->port(), std::move(password), "https"}, options);
+        auto made = make_lcu_client(
+            io_.executor(), Lockfile{1, fake_->port(), std::move(password), "https"}, options);
         EXPECT_TRUE(made.has_value());
         return std::move(*made);
     }
@@ -37,7 +39,8 @@ protected:
 
 TEST_F(LcuClientTest, BaseUrlFollowsTheProtocolField) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"https", "https"}, {"HTTP", "http"}, {"Http", "http"}, {"", "https"}, {"ws", "https"}, {"httpx", "https"}};
+        {"https", "https"}, {"HTTP", "http"}, {"Http", "http"},
+        {"", "https"},      {"ws", "https"},  {"httpx", "https"}};
     for (const auto& [protocol, scheme] : cases) {
         auto c = make_lcu_client(io_.executor(), Lockfile{1, 2999, "pw", std::string(protocol)});
         ASSERT_TRUE(c.has_value());
@@ -63,8 +66,12 @@ TEST_F(LcuClientTest, AnswersByStatus) {
     const std::pair<std::string, std::string> failures[] = {
         {"/test/status/500", "the League client answered 500 for /test/status/500"},
         {"/test/status/302", "the League client answered 302 for /test/status/302"},
-        {"/test/status/204", "could not read a JSON body out of the League client's response: EOF while parsing a value at line 1 column 0"},
-        {"/test/body/garbage", "could not read a JSON body out of the League client's response: EOF while parsing a value at line 1 column 5"},
+        {"/test/status/204",
+         "could not read a JSON body out of the League client's response: EOF while parsing a "
+         "value at line 1 column 0"},
+        {"/test/body/garbage",
+         "could not read a JSON body out of the League client's response: EOF while parsing a "
+         "value at line 1 column 5"},
     };
     for (const auto& [path, text] : failures) {
         auto answer = get(c, path);
@@ -77,18 +84,21 @@ TEST_F(LcuClientTest, WrongPasswordIsABadStatusWithoutThePassword) {
     auto c = client("not-the-password");
     auto answer = get(c, "/lol-champ-select/v1/session");
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(describe_lcu_error(answer.error()), "the League client answered 401 for /lol-champ-select/v1/session");
+    EXPECT_EQ(describe_lcu_error(answer.error()),
+              "the League client answered 401 for /lol-champ-select/v1/session");
 }
 
 TEST_F(LcuClientTest, AnotherCaIsRefused) {
     FakeLeagueClient other({.cert = certs_.other_cert, .key = certs_.other_key});
-    auto made = make_lcu_client(io_.executor(), Lockfile{1, other.port(), "test-password", "https"});
+    auto made =
+        make_lcu_client(io_.executor(), Lockfile{1, other.port(), "test-password", "https"});
     ASSERT_TRUE(made.has_value());
     auto answer = run_on(io_, lcu_get(*made, "/lol-champ-select/v1/session"));
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error().kind, LcuErrorKind::NotAnswering);
     EXPECT_EQ(answer.error().target, made->base_url);
-    EXPECT_NE(answer.error().detail.find("certificate verify failed"), std::string::npos) << answer.error().detail;
+    EXPECT_NE(answer.error().detail.find("certificate verify failed"), std::string::npos)
+        << answer.error().detail;
     EXPECT_EQ(other.count("/lol-champ-select/v1/session"), 0u);
 }
 
@@ -101,7 +111,8 @@ TEST_F(LcuClientTest, NobodyListeningNamesTheBaseUrl) {
     auto answer = run_on(io_, lcu_get(*made, "/lol-champ-select/v1/session"));
     ASSERT_FALSE(answer.has_value());
     const std::string text = describe_lcu_error(answer.error());
-    EXPECT_TRUE(text.starts_with("the League client is not answering on https://127.0.0.1:" + std::to_string(port) + ": "))
+    EXPECT_TRUE(text.starts_with(
+        "the League client is not answering on https://127.0.0.1:" + std::to_string(port) + ": "))
         << text;
     EXPECT_EQ(text.find("/lol-champ-select"), std::string::npos);
     EXPECT_EQ(text.find("secret-pw"), std::string::npos);
@@ -110,8 +121,9 @@ TEST_F(LcuClientTest, NobodyListeningNamesTheBaseUrl) {
 TEST_F(LcuClientTest, AStalledPeerEndsWithinTheRequestBound) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor stalled(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    auto made = make_lcu_client(io_.executor(), Lockfile{1, stalled.local_endpoint().port(), "pw", "https"},
-                                {.timeout = std::chrono::milliseconds(300)});
+    auto made =
+        make_lcu_client(io_.executor(), Lockfile{1, stalled.local_endpoint().port(), "pw", "https"},
+                        {.timeout = std::chrono::milliseconds(300)});
     const auto start = std::chrono::steady_clock::now();
     auto answer = run_on(io_, lcu_get(*made, "/lol-champ-select/v1/session"));
     const auto took = std::chrono::steady_clock::now() - start;
@@ -138,7 +150,8 @@ TEST_F(LcuClientTest, ChampionKeysFromTheChampionDocumentsAreCached) {
         {{{"alias", "  Yasuo \n"}}, ""},
         {{{"alias", "Lee Sin"}}, "invalid champion key: \"Lee Sin\""},
         {{{"alias", "Nunu&Willump"}}, "invalid champion key: \"Nunu&Willump\""},
-        {{{"alias", std::string(33, 'a')}}, "invalid champion key: \"" + std::string(33, 'a') + "\""},
+        {{{"alias", std::string(33, 'a')}},
+         "invalid champion key: \"" + std::string(33, 'a') + "\""},
         {{{"name", "x"}}, "champion 9001 has no alias"},
         {{{"alias", 5}}, "champion 9001 has no alias"},
         {{{"alias", "   "}}, "champion 9001 has no alias"},
@@ -175,7 +188,8 @@ TEST_F(LcuClientTest, FailedLookupsAreLoggedAndRetried) {
     EXPECT_EQ(log.text(),
               "quillforge: the client has no champion 7777\n"
               "quillforge: the client has no champion 7777\n"
-              "quillforge: could not read a champion key out of the League client's response: invalid champion "
+              "quillforge: could not read a champion key out of the League client's response: "
+              "invalid champion "
               "key: \"Lee Sin\"\n");
     EXPECT_EQ(statuses.next(), LcuStatus(LcuStatus::Entered{}));
     EXPECT_EQ(statuses.next(), LcuStatus(LcuStatus::CompChanged{{7777}, {}}));

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -78,31 +78,37 @@ TestCertificates::TestCertificates(const fs::path& dir) {
     // The real client's certificate names "rclient", not the address: the name is not checked.
     write_whole(dir / "ext.cnf", "basicConstraints=CA:FALSE\nsubjectAltName=DNS:rclient\n");
     auto make_ca = [&](const fs::path& cert, const fs::path& key, const char* name) {
-        return run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                            "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "30", "-subj",
+        return run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
+                            "-out", cert.string(), "-days", "30", "-subj",
                             std::string("/CN=") + name}) == 0;
     };
-    auto issue = [&](const fs::path& ca_cert, const fs::path& ca_key, const fs::path& cert, const fs::path& key) {
+    auto issue = [&](const fs::path& ca_cert, const fs::path& ca_key, const fs::path& cert,
+                     const fs::path& key) {
         const auto csr = cert.string() + ".csr";
-        return run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                            "-keyout", key.string(), "-out", csr, "-subj", "/CN=rclient"}) == 0 &&
-               run_program({"openssl", "x509", "-req", "-in", csr, "-CA", ca_cert.string(), "-CAkey",
-                            ca_key.string(), "-CAcreateserial", "-out", cert.string(), "-days", "30", "-extfile",
-                            (dir / "ext.cnf").string()}) == 0;
+        return run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt",
+                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
+                            "-out", csr, "-subj", "/CN=rclient"}) == 0 &&
+               run_program({"openssl", "x509", "-req", "-in", csr, "-CA", ca_cert.string(),
+                            "-CAkey", ca_key.string(), "-CAcreateserial", "-out", cert.string(),
+                            "-days", "30", "-extfile", (dir / "ext.cnf").string()}) == 0;
     };
     const auto other_ca = dir / "other-ca.pem";
     const auto other_ca_key = dir / "other-ca.key";
-    if (!make_ca(ca, dir / "ca.key", "quillforge test CA") || !issue(ca, dir / "ca.key", server_cert, server_key) ||
-        !make_ca(other_ca, other_ca_key, "some other CA") || !issue(other_ca, other_ca_key, other_cert, other_key)) {
+    if (!make_ca(ca, dir / "ca.key", "quillforge test CA") ||
+        !issue(ca, dir / "ca.key", server_cert, server_key) ||
+        !make_ca(other_ca, other_ca_key, "some other CA") ||
+        !issue(other_ca, other_ca_key, other_cert, other_key)) {
         throw std::runtime_error("openssl could not make the test certificates");
     }
 }
 
 FakeLeagueClient::FakeLeagueClient(Options options) {
-    std::vector<std::string> args = {"node", QF_SOURCE_DIR "/tests/peers/lcu/fake_lcu.mjs", "--password",
-                                     options.password, "--champions",
-                                     QF_FIXTURES "/lcu/champion-summary_zh_CN_2026-08.json", "--port",
-                                     std::to_string(options.port)};
+    std::vector<std::string> args = {
+        "node",        QF_SOURCE_DIR "/tests/peers/lcu/fake_lcu.mjs",
+        "--password",  options.password,
+        "--champions", QF_FIXTURES "/lcu/champion-summary_zh_CN_2026-08.json",
+        "--port",      std::to_string(options.port)};
     if (options.plain) {
         args.push_back("--plain");
     } else {
@@ -111,7 +117,8 @@ FakeLeagueClient::FakeLeagueClient(Options options) {
     if (options.session) args.insert(args.end(), {"--session", options.session->string()});
 
     int to_child[2], from_child[2];
-    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
@@ -131,9 +138,7 @@ FakeLeagueClient::FakeLeagueClient(Options options) {
     port_ = static_cast<std::uint16_t>(ready->at("ready").to_number<std::uint64_t>());
 }
 
-FakeLeagueClient::~FakeLeagueClient() {
-    stop();
-}
+FakeLeagueClient::~FakeLeagueClient() { stop(); }
 
 void FakeLeagueClient::stop() {
     if (pid_ < 0) return;
@@ -156,14 +161,16 @@ void FakeLeagueClient::stop() {
     out_ = -1;
 }
 
-std::optional<std::string> FakeLeagueClient::next_line(std::chrono::steady_clock::time_point deadline) {
+std::optional<std::string> FakeLeagueClient::next_line(
+    std::chrono::steady_clock::time_point deadline) {
     while (true) {
         if (auto end = buffer_.find('\n'); end != std::string::npos) {
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || out_ < 0) return std::nullopt;
         pollfd fd{out_, POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -175,7 +182,8 @@ std::optional<std::string> FakeLeagueClient::next_line(std::chrono::steady_clock
 }
 
 std::optional<boost::json::object> FakeLeagueClient::wait_for(
-    const std::function<bool(const boost::json::object&)>& match, std::chrono::milliseconds timeout) {
+    const std::function<bool(const boost::json::object&)>& match,
+    std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (auto line = next_line(deadline)) {
         boost::system::error_code ec;
@@ -197,7 +205,9 @@ void FakeLeagueClient::command(const boost::json::object& command) {
     }
     const std::string cmd(command.at("cmd").as_string());
     if (cmd == "count" || cmd == "stop") return;
-    wait_for([&](const boost::json::object& o) { return o.contains("done") && o.at("done") == cmd.c_str(); });
+    wait_for([&](const boost::json::object& o) {
+        return o.contains("done") && o.at("done") == cmd.c_str();
+    });
 }
 
 void FakeLeagueClient::wait_subscribed() {
@@ -213,8 +223,10 @@ std::uint64_t FakeLeagueClient::count(std::string_view path) {
     return line ? line->at("count").to_number<std::uint64_t>() : 0;
 }
 
-std::string lockfile_text(std::uint16_t port, std::string_view password, std::string_view protocol) {
-    return "LeagueClient:4242:" + std::to_string(port) + ":" + std::string(password) + ":" + std::string(protocol);
+std::string lockfile_text(std::uint16_t port, std::string_view password,
+                          std::string_view protocol) {
+    return "LeagueClient:4242:" + std::to_string(port) + ":" + std::string(password) + ":" +
+           std::string(protocol);
 }
 
 IoThread::IoThread() : work_(boost::asio::make_work_guard(io_)), thread_([this] { io_.run(); }) {}
@@ -225,7 +237,8 @@ IoThread::~IoThread() {
     thread_.join();
 }
 
-StatusCollector::StatusCollector(boost::asio::any_io_executor executor, runtime::Receiver<LcuStatus> receiver)
+StatusCollector::StatusCollector(boost::asio::any_io_executor executor,
+                                 runtime::Receiver<LcuStatus> receiver)
     : state_(std::make_shared<State>()),
       receiver_(std::make_shared<runtime::Receiver<LcuStatus>>(std::move(receiver))) {
     boost::asio::co_spawn(
@@ -242,7 +255,8 @@ StatusCollector::StatusCollector(boost::asio::any_io_executor executor, runtime:
 
 std::optional<LcuStatus> StatusCollector::next(std::chrono::milliseconds timeout) {
     std::unique_lock lock(state_->mutex);
-    if (!state_->changed.wait_for(lock, timeout, [&] { return !state_->statuses.empty(); })) return std::nullopt;
+    if (!state_->changed.wait_for(lock, timeout, [&] { return !state_->statuses.empty(); }))
+        return std::nullopt;
     LcuStatus status = std::move(state_->statuses.front());
     state_->statuses.pop_front();
     return status;
@@ -275,24 +289,30 @@ bool StderrCapture::wait_for(std::string_view needle, std::chrono::milliseconds 
     return true;
 }
 
-SearchEnvironment::SearchEnvironment(const fs::path& lockfile, const fs::path& prefix, std::optional<fs::path> local_ca) {
+SearchEnvironment::SearchEnvironment(const fs::path& lockfile, const fs::path& prefix,
+                                     std::optional<fs::path> local_ca) {
     auto set = [&](const char* name, std::optional<std::string> value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     };
     fs::create_directories(prefix);
     set("QUILLFORGE_LOCKFILE", lockfile.string());
     set("WINEPREFIX", prefix.string());
     set("ProgramData", std::nullopt);
-    set("QUILLFORGE_LOCAL_CA", local_ca ? std::optional<std::string>(local_ca->string()) : std::nullopt);
+    set("QUILLFORGE_LOCAL_CA",
+        local_ca ? std::optional<std::string>(local_ca->string()) : std::nullopt);
 }
 
 SearchEnvironment::~SearchEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else ::unsetenv(it->first.c_str());
+        if (it->second)
+            ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            ::unsetenv(it->first.c_str());
     }
 }
 

@@ -45,10 +45,10 @@ int run_program(const std::vector<std::string>& argv);
 // its own server certificate (a peer the program must refuse).
 struct TestCertificates {
     explicit TestCertificates(const fs::path& dir);
-    fs::path ca;            // PEM of the trusted test CA
-    fs::path server_cert;   // issued by `ca`
+    fs::path ca;           // PEM of the trusted test CA
+    fs::path server_cert;  // issued by `ca`
     fs::path server_key;
-    fs::path other_cert;    // issued by another CA
+    fs::path other_cert;  // issued by another CA
     fs::path other_key;
 };
 
@@ -72,8 +72,9 @@ public:
     void command(const boost::json::object& command);
     // The next output line for which `match` holds (others are passed over); fails the test
     // after `timeout`.
-    std::optional<boost::json::object> wait_for(const std::function<bool(const boost::json::object&)>& match,
-                                                std::chrono::milliseconds timeout = 10s);
+    std::optional<boost::json::object> wait_for(
+        const std::function<bool(const boost::json::object&)>& match,
+        std::chrono::milliseconds timeout = 10s);
     void wait_subscribed();
     std::uint64_t count(std::string_view path);
     // Stops the process (closing every connection) and waits for it.
@@ -90,7 +91,8 @@ private:
 };
 
 // The lockfile text for a fake client.
-std::string lockfile_text(std::uint16_t port, std::string_view password, std::string_view protocol = "https");
+std::string lockfile_text(std::uint16_t port, std::string_view password,
+                          std::string_view protocol = "https");
 
 // Runs an io_context on a thread of its own until destroyed.
 class IoThread {
@@ -143,7 +145,8 @@ private:
 // prefix) and restores the environment afterwards.
 class SearchEnvironment {
 public:
-    SearchEnvironment(const fs::path& lockfile, const fs::path& prefix, std::optional<fs::path> local_ca);
+    SearchEnvironment(const fs::path& lockfile, const fs::path& prefix,
+                      std::optional<fs::path> local_ca);
     ~SearchEnvironment();
 
 private:

@@ -22,7 +22,9 @@ T run_on(IoThread& io, boost::asio::awaitable<T> task) {
         auto wrapped = [](boost::asio::awaitable<T> t) -> boost::asio::awaitable<std::optional<T>> {
             co_return co_await std::move(t);
         };
-        return std::move(*boost::asio::co_spawn(strand, wrapped(std::move(task)), boost::asio::use_future).get());
+        return std::move(
+            *boost::asio::co_spawn(strand, wrapped(std::move(task)), boost::asio::use_future)
+                 .get());
     }
 }
 

@@ -49,7 +49,8 @@ protected:
                                 .retry_pause = 20ms,
                                 .reconnect_pause = 20ms,
                                 .events = std::move(tx)};
-        boost::asio::co_spawn(boost::asio::make_strand(io_.executor()), run_lcu_watcher(std::move(config)),
+        boost::asio::co_spawn(boost::asio::make_strand(io_.executor()),
+                              run_lcu_watcher(std::move(config)),
                               [ended = ended_](std::exception_ptr) { *ended = true; });
     }
 
@@ -103,12 +104,14 @@ TEST_F(WatcherTest, FollowsAScriptedChampionSelect) {
     fake.wait_subscribed();
 
     auto event = [&](std::string uri, std::string type, boost::json::value data) {
-        fake.command({{"cmd", "event"}, {"uri", uri}, {"eventType", type}, {"data", std::move(data)}});
+        fake.command(
+            {{"cmd", "event"}, {"uri", uri}, {"eventType", type}, {"data", std::move(data)}});
     };
     event("/lol-champ-select/v1/session/extra", "Update", session_with_own_lock());
     event("/LOL-CHAMP-SELECT/V1/SESSION", "Update", session_with_own_lock());
     event(session_uri, "Delete", nullptr);  // not in champion select yet: nothing
-    event(session_uri, "Create", fixture_session("champselect_session_custom_banpick_2024-11_a.json"));
+    event(session_uri, "Create",
+          fixture_session("champselect_session_custom_banpick_2024-11_a.json"));
     expect_next(LcuStatus::Entered{});
     event(session_uri, "Update", {{"localPlayerCellId", 0}, {"timer", {{"phase", "BAN_PICK"}}}});
     expect_next(LcuStatus::Unreadable{"champ select is running but the client sent no team"});
@@ -122,16 +125,19 @@ TEST_F(WatcherTest, FollowsAScriptedChampionSelect) {
     event(session_uri, "DELETE", nullptr);
     expect_next(LcuStatus::Left{});
     expect_quiet();
-    EXPECT_EQ(log_.text(),
-              "quillforge: unreadable champ select \u2014 champ select is running but the client sent no team\n"
-              "quillforge: could not read the champ select session out of the League client's response: "
-              "invalid type: null, expected a sequence\n");
+    EXPECT_EQ(
+        log_.text(),
+        "quillforge: unreadable champ select \u2014 champ select is running but the client sent no "
+        "team\n"
+        "quillforge: could not read the champ select session out of the League client's response: "
+        "invalid type: null, expected a sequence\n");
     EXPECT_EQ(fake.count("/lol-game-data/assets/v1/champions/103.json"), 1u);
 }
 
 TEST_F(WatcherTest, ASessionRunningAtConnectIsReportedAtOnce) {
     write_whole(dir_ / "session.json", boost::json::serialize(session_with_own_lock()));
-    FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key, .session = dir_ / "session.json"});
+    FakeLeagueClient fake(
+        {.cert = certs_.server_cert, .key = certs_.server_key, .session = dir_ / "session.json"});
     write_whole(lockfile_, lockfile_text(fake.port(), "test-password"));
     start_watcher();
     expect_next(LcuStatus::ClientConnected{});
@@ -142,8 +148,10 @@ TEST_F(WatcherTest, ASessionRunningAtConnectIsReportedAtOnce) {
 }
 
 TEST_F(WatcherTest, ReconnectsAfterTheClientGoesAwayAndReportsOfflineWhenTheLockfileDisappears) {
-    write_whole(dir_ / "session.json", R"({"localPlayerCellId":1,"myTeam":[{"cellId":1}],"timer":{"phase":"PLANNING"}})");
-    FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key, .session = dir_ / "session.json"});
+    write_whole(dir_ / "session.json",
+                R"({"localPlayerCellId":1,"myTeam":[{"cellId":1}],"timer":{"phase":"PLANNING"}})");
+    FakeLeagueClient fake(
+        {.cert = certs_.server_cert, .key = certs_.server_key, .session = dir_ / "session.json"});
     write_whole(lockfile_, lockfile_text(fake.port(), "test-password"));
     start_watcher();
     expect_next(LcuStatus::ClientConnected{});
@@ -175,11 +183,14 @@ TEST_F(WatcherTest, OfflineAndUnreadableStatusesAreNotRepeated) {
     expect_next(offline());
     expect_quiet();
 
-    replace_lockfile([](const fs::path& p) { write_whole(p, "LeagueClient:1:65536:pw:https"); });  // malformed: silent
+    replace_lockfile([](const fs::path& p) {
+        write_whole(p, "LeagueClient:1:65536:pw:https");
+    });  // malformed: silent
     expect_quiet();
 
     replace_lockfile([](const fs::path& p) { write_whole(p, "LeagueClient:1:2:p\xff:https"); });
-    expect_next(LcuStatus::LockfileUnreadable{lockfile_.string(), "stream did not contain valid UTF-8"});
+    expect_next(
+        LcuStatus::LockfileUnreadable{lockfile_.string(), "stream did not contain valid UTF-8"});
     expect_quiet();
 
     // The same path with another detail is a new status.
@@ -223,7 +234,7 @@ TEST_F(WatcherTest, WrongPasswordIsLoggedAsASocketFailure) {
     write_whole(lockfile_, lockfile_text(fake.port(), "stale-password"));
     start_watcher();
     ASSERT_TRUE(log_.wait_for("quillforge: the champ select event socket failed: wss://127.0.0.1:" +
-                             std::to_string(fake.port()) + "/: "));
+                              std::to_string(fake.port()) + "/: "));
     EXPECT_NE(log_.text().find("401"), std::string::npos) << log_.text();
     EXPECT_EQ(log_.text().find("stale-password"), std::string::npos);
     expect_quiet(50ms);

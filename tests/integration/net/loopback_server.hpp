@@ -2,10 +2,10 @@
 // HTTP(S) and WebSocket peers on the loopback interface, each on a thread of its own, with the
 // misbehaviours the clients must survive (stalls, dropped connections, odd answers).
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -21,110 +21,110 @@
 namespace qf::net::test {
 
 struct ServerTls {
-  std::string cert_chain_pem;
-  std::string key_pem;
-  // Empty: OpenSSL's defaults.
-  std::string max_version;   // "1.2" to offer TLS 1.2 at most
-  std::string tls12_ciphers; // cipher list for TLS 1.2 and older
+    std::string cert_chain_pem;
+    std::string key_pem;
+    // Empty: OpenSSL's defaults.
+    std::string max_version;    // "1.2" to offer TLS 1.2 at most
+    std::string tls12_ciphers;  // cipher list for TLS 1.2 and older
 };
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 struct SeenRequest {
-  std::string method;
-  std::string target;
-  Fields headers;
-  std::string body;
-  std::size_t connection = 0;  // which accepted connection carried it (0, 1, ...)
+    std::string method;
+    std::string target;
+    Fields headers;
+    std::string body;
+    std::size_t connection = 0;  // which accepted connection carried it (0, 1, ...)
 
-  std::optional<std::string> header(std::string_view name) const;
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 struct Reply {
-  unsigned status = 200;
-  Fields headers;
-  std::string body;
-  bool chunked = false;
-  bool close = false;             // answer with Connection: close, then close
-  bool drop_after = false;        // keep-alive announced, but the connection is closed after it
-  bool stall = false;             // never answer
-  bool stall_after_head = false;  // send the head (with the body's Content-Length), then stall
-  std::optional<std::string> raw; // bytes sent as the whole answer, then the connection closes
+    unsigned status = 200;
+    Fields headers;
+    std::string body;
+    bool chunked = false;
+    bool close = false;              // answer with Connection: close, then close
+    bool drop_after = false;         // keep-alive announced, but the connection is closed after it
+    bool stall = false;              // never answer
+    bool stall_after_head = false;   // send the head (with the body's Content-Length), then stall
+    std::optional<std::string> raw;  // bytes sent as the whole answer, then the connection closes
 };
 
 // Accepts connections on 127.0.0.1 at a free port and runs a session per connection.
 class LoopbackServer {
 public:
-  LoopbackServer(std::optional<ServerTls> tls);
-  virtual ~LoopbackServer();
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
+    LoopbackServer(std::optional<ServerTls> tls);
+    virtual ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  unsigned short port() const { return port_; }
-  std::size_t connections() const;
+    unsigned short port() const { return port_; }
+    std::size_t connections() const;
 
 protected:
-  // Called by the derived class's constructor once it is ready to serve.
-  void start();
-  // Called by the derived class's destructor: ends every session while the derived members
-  // they use still exist.
-  void stop();
-  bool tls() const { return tls_.has_value(); }
+    // Called by the derived class's constructor once it is ready to serve.
+    void start();
+    // Called by the derived class's destructor: ends every session while the derived members
+    // they use still exist.
+    void stop();
+    bool tls() const { return tls_.has_value(); }
 
-  struct Connection;
-  virtual boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) = 0;
+    struct Connection;
+    virtual boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) = 0;
 
-  mutable std::mutex mutex_;
+    mutable std::mutex mutex_;
 
 private:
-  boost::asio::awaitable<void> accept_loop();
-  boost::asio::awaitable<void> guarded_session(std::shared_ptr<Connection> conn);
+    boost::asio::awaitable<void> accept_loop();
+    boost::asio::awaitable<void> guarded_session(std::shared_ptr<Connection> conn);
 
-  std::optional<ServerTls> tls_;
-  std::unique_ptr<boost::asio::io_context> io_;
-  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
-  std::shared_ptr<boost::asio::ssl::context> ssl_context_;
-  unsigned short port_ = 0;
-  std::size_t accepted_ = 0;
-  std::thread thread_;
+    std::optional<ServerTls> tls_;
+    std::unique_ptr<boost::asio::io_context> io_;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+    std::shared_ptr<boost::asio::ssl::context> ssl_context_;
+    unsigned short port_ = 0;
+    std::size_t accepted_ = 0;
+    std::thread thread_;
 };
 
 class HttpServer : public LoopbackServer {
 public:
-  using Handler = std::function<Reply(const SeenRequest&)>;
+    using Handler = std::function<Reply(const SeenRequest&)>;
 
-  explicit HttpServer(Handler handler, std::optional<ServerTls> tls = std::nullopt);
-  ~HttpServer() override;
+    explicit HttpServer(Handler handler, std::optional<ServerTls> tls = std::nullopt);
+    ~HttpServer() override;
 
-  std::string url(std::string_view path_and_query) const;
-  std::vector<SeenRequest> requests() const;
+    std::string url(std::string_view path_and_query) const;
+    std::vector<SeenRequest> requests() const;
 
 protected:
-  boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
+    boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
 
 private:
-  template <class Stream>
-  boost::asio::awaitable<void> serve(Stream& stream, std::size_t index);
+    template <class Stream>
+    boost::asio::awaitable<void> serve(Stream& stream, std::size_t index);
 
-  Handler handler_;
-  std::vector<SeenRequest> requests_;
+    Handler handler_;
+    std::vector<SeenRequest> requests_;
 };
 
 // Accepts TCP connections and never reads or writes: a peer that stalls before anything.
 class SilentServer : public LoopbackServer {
 public:
-  SilentServer();
-  ~SilentServer() override;
+    SilentServer();
+    ~SilentServer() override;
 
 protected:
-  boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
+    boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
 };
 
 struct WsBehaviour {
-  // When set, the upgrade is refused with 401 unless Authorization equals it.
-  std::optional<std::string> required_authorization;
-  bool stall_upgrade = false;  // read the upgrade request, never answer it
-  bool ignore_close = false;   // after the first echo, stop reading (our Close goes unanswered)
+    // When set, the upgrade is refused with 401 unless Authorization equals it.
+    std::optional<std::string> required_authorization;
+    bool stall_upgrade = false;  // read the upgrade request, never answer it
+    bool ignore_close = false;   // after the first echo, stop reading (our Close goes unanswered)
 };
 
 // A WebSocket echo peer. Text "close" makes it close with code 1000; "binary then X" makes it
@@ -132,21 +132,21 @@ struct WsBehaviour {
 // makes it ping and then send X; anything else is echoed.
 class WsServer : public LoopbackServer {
 public:
-  explicit WsServer(WsBehaviour behaviour = {}, std::optional<ServerTls> tls = std::nullopt);
-  ~WsServer() override;
+    explicit WsServer(WsBehaviour behaviour = {}, std::optional<ServerTls> tls = std::nullopt);
+    ~WsServer() override;
 
-  std::string url() const;
-  std::vector<SeenRequest> upgrades() const;
+    std::string url() const;
+    std::vector<SeenRequest> upgrades() const;
 
 protected:
-  boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
+    boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
 
 private:
-  template <class Ws>
-  boost::asio::awaitable<void> serve(Ws& ws, std::size_t index);
+    template <class Ws>
+    boost::asio::awaitable<void> serve(Ws& ws, std::size_t index);
 
-  WsBehaviour behaviour_;
-  std::vector<SeenRequest> upgrades_;
+    WsBehaviour behaviour_;
+    std::vector<SeenRequest> upgrades_;
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).

@@ -14,59 +14,59 @@ typedef struct x509_st X509;
 namespace qf::net::test {
 
 struct Issued {
-  std::string cert_pem;  // the leaf followed by the issuing CA
-  std::string key_pem;
+    std::string cert_pem;  // the leaf followed by the issuing CA
+    std::string key_pem;
 };
 
 struct LeafSpec {
-  std::string common_name = "localhost";
-  std::vector<std::string> dns_names = {"localhost"};
-  std::vector<std::string> ip_addresses = {"127.0.0.1"};
-  // Validity relative to now.
-  std::chrono::seconds not_before = -std::chrono::hours(1);
-  std::chrono::seconds not_after = std::chrono::hours(24);
+    std::string common_name = "localhost";
+    std::vector<std::string> dns_names = {"localhost"};
+    std::vector<std::string> ip_addresses = {"127.0.0.1"};
+    // Validity relative to now.
+    std::chrono::seconds not_before = -std::chrono::hours(1);
+    std::chrono::seconds not_after = std::chrono::hours(24);
 };
 
 class TestCa {
 public:
-  explicit TestCa(std::string common_name);
-  ~TestCa();
-  TestCa(const TestCa&) = delete;
-  TestCa& operator=(const TestCa&) = delete;
+    explicit TestCa(std::string common_name);
+    ~TestCa();
+    TestCa(const TestCa&) = delete;
+    TestCa& operator=(const TestCa&) = delete;
 
-  const std::string& pem() const { return pem_; }
-  Issued issue(const LeafSpec& spec) const;
+    const std::string& pem() const { return pem_; }
+    Issued issue(const LeafSpec& spec) const;
 
 private:
-  EVP_PKEY* key_ = nullptr;
-  X509* cert_ = nullptr;
-  std::string pem_;
+    EVP_PKEY* key_ = nullptr;
+    X509* cert_ = nullptr;
+    std::string pem_;
 };
 
 // A temporary folder removed with the object.
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, const std::string& content) const;
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& name, const std::string& content) const;
 
 private:
-  std::filesystem::path path_;
+    std::filesystem::path path_;
 };
 
 // Sets an environment variable for the lifetime of the object and restores it afterwards.
 class ScopedEnv {
 public:
-  ScopedEnv(std::string name, const std::string* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ScopedEnv(std::string name, const std::string* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
 };
 
 }  // namespace qf::net::test

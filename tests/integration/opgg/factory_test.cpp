@@ -19,7 +19,8 @@ using opgg::testing::TestRuntime;
 class FactoryTest : public ::testing::Test {
 protected:
     ProviderExecutors executors() { return {rt_.executor(), rt_.executor()}; }
-    std::expected<ProviderHandle, ProviderError> make(ProviderKind kind, const ProviderConfig& config) {
+    std::expected<ProviderHandle, ProviderError> make(ProviderKind kind,
+                                                      const ProviderConfig& config) {
         return make_provider(kind, config, executors());
     }
     TestRuntime rt_;
@@ -86,7 +87,8 @@ TEST_F(FactoryTest, RiotKindGivesTheBuildFileProvider) {
 }
 
 TEST_F(FactoryTest, LabelChangesTheSourceButNotTheErrors) {
-    FakeServer server([](const FakeServer::Request&) { return FakeServer::Response{.status = 500}; });
+    FakeServer server(
+        [](const FakeServer::Request&) { return FakeServer::Response{.status = 500}; });
     ProviderConfig config;
     config.opgg.endpoint = server.endpoint();
     config.opgg.label = "Mirror";
@@ -96,8 +98,9 @@ TEST_F(FactoryTest, LabelChangesTheSourceButNotTheErrors) {
     const BuildRequest request{.champion_key = "Ahri", .role = Role::middle};
     const auto result = rt_.run((*provider)->fetch(request));
     ASSERT_FALSE(result);
-    EXPECT_EQ(describe_provider_error(result.error()),
-              "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body");
+    EXPECT_EQ(
+        describe_provider_error(result.error()),
+        "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("user-agent"), "quillforge/0.1.4");

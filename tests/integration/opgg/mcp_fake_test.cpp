@@ -25,8 +25,8 @@ using Request = FakeServer::Request;
 constexpr std::string_view tool = "lol_get_champion_analysis";
 
 std::string reply_to(const Request& request, std::string_view result_json) {
-    return R"({"jsonrpc":"2.0","id":)" + json::serialize(request.json().at("id")) + R"(,"result":)" +
-           std::string(result_json) + "}";
+    return R"({"jsonrpc":"2.0","id":)" + json::serialize(request.json().at("id")) +
+           R"(,"result":)" + std::string(result_json) + "}";
 }
 
 std::string text_result(std::string_view text) {
@@ -42,7 +42,9 @@ protected:
         client_.emplace(server_->endpoint(), rt_.http_client(timeout), "OP.GG");
         return again();
     }
-    McpResult<json::value> again() { return rt_.run(client_->call_tool_decoded(tool, json::object())); }
+    McpResult<json::value> again() {
+        return rt_.run(client_->call_tool_decoded(tool, json::object()));
+    }
 
     std::size_t count(std::string_view method) const {
         std::size_t n = 0;
@@ -62,8 +64,10 @@ std::string message_of(const McpResult<json::value>& r) {
 TEST_F(FakeTest, BatchBodyTakesTheFirstReplyWhateverItsId) {
     const auto r = call([](const Request&) {
         return json_answer(R"([{"jsonrpc":"2.0","method":"notifications/message","params":{}},
-                               {"jsonrpc":"2.0","id":77,"result":)" + text_result("42") + R"(},
-                               {"jsonrpc":"2.0","id":2,"result":)" + text_result("43") + "}]");
+                               {"jsonrpc":"2.0","id":77,"result":)" +
+                           text_result("42") + R"(},
+                               {"jsonrpc":"2.0","id":2,"result":)" +
+                           text_result("43") + "}]");
     });
     ASSERT_TRUE(r) << message_of(r);
     EXPECT_EQ(*r, json::value(42));
@@ -87,8 +91,10 @@ TEST_F(FakeTest, ToolResultForms) {
          R"(success: "Champion not found")"},
         {R"({"isError":true,"content":[{"type":"text","text":"quota"},{"type":"text","text":"exceeded"}]})",
          "OP.GG reported an error: quota\nexceeded"},
-        {R"({"isError":true,"content":[]})", "OP.GG reported an error: tool lol_get_champion_analysis reported an error"},
-        {R"({"structuredContent":null,"content":[{"type":"text","text":"[1, 2]"}]})", "success: [1,2]"},
+        {R"({"isError":true,"content":[]})",
+         "OP.GG reported an error: tool lol_get_champion_analysis reported an error"},
+        {R"({"structuredContent":null,"content":[{"type":"text","text":"[1, 2]"}]})",
+         "success: [1,2]"},
         {R"j({"structuredContent":"class P: a\nP(5)","content":[]})j", R"(success: {"a":5})"},
         {R"({"structuredContent":{"data":{"x":1}},"content":[{"type":"text","text":"ignored"}]})",
          R"(success: {"data":{"x":1}})"},
@@ -96,9 +102,14 @@ TEST_F(FakeTest, ToolResultForms) {
         {R"({"content":[{"type":"text","text":"  Not JSON, not notation  "}]})",
          R"(success: "  Not JSON, not notation  ")"},
         {R"({"content":[{"type":"image","data":"AAAA"}]})",
-         "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no readable content"},
-        {R"({})", "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no readable content"},
-        {"7", "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no readable content"},
+         "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no "
+         "readable content"},
+        {R"({})",
+         "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no "
+         "readable content"},
+        {"7",
+         "OP.GG returned an unexpected response: tool lol_get_champion_analysis returned no "
+         "readable content"},
     };
     for (const auto& c : cases) {
         const auto r = call([&](const Request& q) { return json_answer(reply_to(q, c.result)); });
@@ -111,19 +122,28 @@ TEST_F(FakeTest, EmptyBodiesAndOddStatuses) {
         Response response;
         std::string expected;
     };
-    const auto accepted = "OP.GG returned an unexpected response: server accepted tools/call without answering it";
+    const auto accepted =
+        "OP.GG returned an unexpected response: server accepted tools/call without answering it";
     const Case cases[] = {
         {Response{.status = 204}, accepted},
         {Response{.status = 200, .headers = {}, .body = "  \r\n\t"}, accepted},
-        {Response{.status = 202, .headers = {}, .body = R"({"jsonrpc":"2.0","id":2,"result":{}})"}, accepted},
-        {Response{.status = 500}, "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body"},
+        {Response{.status = 202, .headers = {}, .body = R"({"jsonrpc":"2.0","id":2,"result":{}})"},
+         accepted},
+        {Response{.status = 500},
+         "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty "
+         "body"},
         {Response{.status = 799, .headers = {}, .body = " "},
-         "OP.GG returned an unexpected response: HTTP 799 <unknown status code> with an empty body"},
+         "OP.GG returned an unexpected response: HTTP 799 <unknown status code> with an empty "
+         "body"},
         {Response{.status = 503, .headers = {}, .body = "  Service down\n"},
          "OP.GG returned an unexpected response: HTTP 503 Service Unavailable: Service down"},
-        {Response{.status = 200, .headers = {{"content-type", "text/html"}}, .body = "<html>nope</html>"},
+        {Response{.status = 200,
+                  .headers = {{"content-type", "text/html"}},
+                  .body = "<html>nope</html>"},
          "OP.GG returned an unexpected response: unreadable response: <html>nope</html>"},
-        {Response{.status = 200, .headers = {{"content-type", "application/json"}}, .body = R"({"jsonrpc":"2.0","id":2})"},
+        {Response{.status = 200,
+                  .headers = {{"content-type", "application/json"}},
+                  .body = R"({"jsonrpc":"2.0","id":2})"},
          R"(OP.GG returned an unexpected response: unreadable response: {"jsonrpc":"2.0","id":2})"},
     };
     for (const auto& c : cases) {
@@ -143,8 +163,10 @@ TEST_F(FakeTest, ReadableReplyIsUsedWhateverTheStatus) {
 
 TEST_F(FakeTest, LongUnreadableBodyIsClipped) {
     const std::string body(400, 'x');
-    const auto r = call([&](const Request&) { return Response{.status = 200, .headers = {}, .body = body}; });
-    std::string expected = "OP.GG returned an unexpected response: unreadable response: " + std::string(300, 'x');
+    const auto r =
+        call([&](const Request&) { return Response{.status = 200, .headers = {}, .body = body}; });
+    std::string expected =
+        "OP.GG returned an unexpected response: unreadable response: " + std::string(300, 'x');
     expected += "\u2026";
     EXPECT_EQ(message_of(r), expected);
 }
@@ -155,10 +177,12 @@ TEST_F(FakeTest, HandMadeEventStream) {
     const auto r = call([](const Request& q) {
         const auto reply = reply_to(q, text_result("class P: a, b\nP(1, 2)"));
         const auto half = reply.find(",\"result\"") + 1;  // between two members
-        return event_answer(": keep-alive\r\nid: 1\r\nevent: message\r\n"
-                            "data:{\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\r\n\r\n"
-                            "data: not json at all\r\n\r\n"
-                            "data: " + reply.substr(0, half) + "\r\ndata:" + reply.substr(half));
+        return event_answer(
+            ": keep-alive\r\nid: 1\r\nevent: message\r\n"
+            "data:{\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\r\n\r\n"
+            "data: not json at all\r\n\r\n"
+            "data: " +
+            reply.substr(0, half) + "\r\ndata:" + reply.substr(half));
     });
     ASSERT_TRUE(r) << message_of(r);
     EXPECT_EQ(*r, json::parse(R"({"a":1,"b":2})"));
@@ -173,8 +197,9 @@ TEST_F(FakeTest, EventStreamIsRecognisedOnlyByItsExactContentType) {
         };
     };
     EXPECT_EQ(message_of(call(stream("text/event-stream; charset=utf-8"))), "success: 1");
-    EXPECT_TRUE(message_of(call(stream("Text/Event-Stream"))).starts_with(
-        "OP.GG returned an unexpected response: unreadable response: data: "));
+    EXPECT_TRUE(
+        message_of(call(stream("Text/Event-Stream")))
+            .starts_with("OP.GG returned an unexpected response: unreadable response: data: "));
 }
 
 TEST_F(FakeTest, InitializeAnswers) {
@@ -182,11 +207,13 @@ TEST_F(FakeTest, InitializeAnswers) {
     std::atomic<int> initializes = 0;
     server_.emplace([&](const Request& q) {
         if (method_of(q) == "initialize" && initializes++ == 0) return Response{.status = 202};
-        return mcp_handler([](const Request& r) { return json_answer(reply_to(r, text_result("3"))); })(q);
+        return mcp_handler(
+            [](const Request& r) { return json_answer(reply_to(r, text_result("3"))); })(q);
     });
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
-    EXPECT_EQ(message_of(again()),
-              "OP.GG returned an unexpected response: server accepted initialize without answering it");
+    EXPECT_EQ(
+        message_of(again()),
+        "OP.GG returned an unexpected response: server accepted initialize without answering it");
     EXPECT_EQ(message_of(again()), "success: 3");
     EXPECT_EQ(count("initialize"), 2u);
     EXPECT_EQ(count("notifications/initialized"), 1u);
@@ -198,19 +225,22 @@ TEST_F(FakeTest, InitializeErrorAndFailedNotification) {
         const auto method = method_of(q);
         if (method == "initialize" && round == 0) {
             ++round;
-            return json_answer(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"unsupported version"}})");
+            return json_answer(
+                R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"unsupported version"}})");
         }
         if (method == "notifications/initialized" && round == 1) {
             ++round;
             return Response{.status = 500};
         }
-        return mcp_handler([](const Request& r) { return json_answer(reply_to(r, text_result("4"))); },
-                           "session-" + std::to_string(round.load()))(q);
+        return mcp_handler(
+            [](const Request& r) { return json_answer(reply_to(r, text_result("4"))); },
+            "session-" + std::to_string(round.load()))(q);
     });
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
     EXPECT_EQ(message_of(again()), "OP.GG reported an error: unsupported version");
-    EXPECT_EQ(message_of(again()),
-              "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body");
+    EXPECT_EQ(
+        message_of(again()),
+        "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body");
     EXPECT_EQ(message_of(again()), "success: 4");
     const auto requests = server_->requests();
     // initialize (error), initialize + failed notification, initialize + notification + call.
@@ -234,20 +264,24 @@ TEST_F(FakeTest, NoSessionIdMeansNoSessionHeaderAndNo404Renewal) {
         ""));
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
     EXPECT_EQ(message_of(again()), "OP.GG reported an error: Session not found");
-    for (const auto& r : server_->requests()) EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
+    for (const auto& r : server_->requests())
+        EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
     EXPECT_EQ(count("initialize"), 1u);
 }
 
 TEST_F(FakeTest, SessionIdThatIsNotPrintableAsciiIsIgnored) {
-    server_.emplace(mcp_handler([](const Request& q) { return json_answer(reply_to(q, text_result("5"))); },
-                                "caf\xC3\xA9"));
+    server_.emplace(
+        mcp_handler([](const Request& q) { return json_answer(reply_to(q, text_result("5"))); },
+                    "caf\xC3\xA9"));
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
     EXPECT_EQ(message_of(again()), "success: 5");
-    for (const auto& r : server_->requests()) EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
+    for (const auto& r : server_->requests())
+        EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
 }
 
 TEST_F(FakeTest, ExpiredTwiceEndsAfterOneRenewal) {
-    const auto r = call([](const Request&) { return Response{.status = 404, .headers = {}, .body = "gone"}; });
+    const auto r =
+        call([](const Request&) { return Response{.status = 404, .headers = {}, .body = "gone"}; });
     EXPECT_EQ(message_of(r), "OP.GG returned an unexpected response: session expired");
     EXPECT_EQ(count("initialize"), 2u);
     EXPECT_EQ(count("tools/call"), 2u);
@@ -285,12 +319,14 @@ TEST_F(FakeTest, SlowAnswerIsATransportError) {
 
 TEST_F(FakeTest, OversizedAnswerIsATransportErrorNamingTheCap) {
     const auto r = call([](const Request& q) {
-        auto answer = json_answer(reply_to(q, text_result(std::string(net::default_body_limit, 'x'))));
+        auto answer =
+            json_answer(reply_to(q, text_result(std::string(net::default_body_limit, 'x'))));
         return answer;
     });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ProviderErrorKind::Transport);
-    EXPECT_NE(message_of(r).find("larger than the limit of 16 MiB"), std::string::npos) << message_of(r);
+    EXPECT_NE(message_of(r).find("larger than the limit of 16 MiB"), std::string::npos)
+        << message_of(r);
 }
 
 TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
@@ -310,7 +346,8 @@ TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
 
     // A session id is a header value: it never shows, not even in an error about the answer.
-    server_.emplace(mcp_handler([](const Request&) { return Response{.status = 500}; }, "sid-secret-123"));
+    server_.emplace(
+        mcp_handler([](const Request&) { return Response{.status = 500}; }, "sid-secret-123"));
     client_.emplace(server_->endpoint() + "?token=abc", rt_.http_client(), "OP.GG");
     const auto failed = again();
     ASSERT_FALSE(failed);

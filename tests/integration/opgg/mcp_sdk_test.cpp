@@ -29,7 +29,9 @@ protected:
     }
 
     bool json_answers() const { return GetParam(); }
-    McpClient client() { return McpClient(peer_->endpoint(json_answers()), rt_.http_client(), "OP.GG"); }
+    McpClient client() {
+        return McpClient(peer_->endpoint(json_answers()), rt_.http_client(), "OP.GG");
+    }
 
     static std::vector<json::object> messages(const json::array& log, std::string_view method) {
         std::vector<json::object> found;
@@ -94,8 +96,8 @@ TEST_P(SdkTest, ConcurrentFirstCallsOpenOneSession) {
 
     std::vector<std::future<McpResult<json::value>>> calls;
     for (int i = 0; i < 10; ++i)
-        calls.push_back(boost::asio::co_spawn(rt_.executor(), mcp.call_tool_decoded(analysis_tool, args),
-                                              boost::asio::use_future));
+        calls.push_back(boost::asio::co_spawn(
+            rt_.executor(), mcp.call_tool_decoded(analysis_tool, args), boost::asio::use_future));
     for (auto& call : calls) {
         const auto r = call.get();
         EXPECT_TRUE(r) << message_of(r);
@@ -126,10 +128,11 @@ TEST_P(SdkTest, ClosedSessionIsRenewedOnce) {
 
     const auto log = peer_->log();
     std::vector<std::string> methods;
-    for (const auto& entry : log) methods.emplace_back(entry.at("method").is_string() ? entry.at("method").as_string() : "");
-    EXPECT_EQ(methods, (std::vector<std::string>{"initialize", "notifications/initialized", "tools/call",
-                                                 "tools/call", "initialize", "notifications/initialized",
-                                                 "tools/call"}))
+    for (const auto& entry : log)
+        methods.emplace_back(entry.at("method").is_string() ? entry.at("method").as_string() : "");
+    EXPECT_EQ(methods, (std::vector<std::string>{"initialize", "notifications/initialized",
+                                                 "tools/call", "tools/call", "initialize",
+                                                 "notifications/initialized", "tools/call"}))
         << json::serialize(log);
     const auto& old_session = log[1].at("session");
     EXPECT_EQ(log[3].at("session"), old_session);  // answered 404
@@ -152,15 +155,17 @@ TEST_P(SdkTest, ArgumentsOutsideTheSchemaAreRefusedByTheTool) {
     const auto refused = rt_.run(mcp.call_tool_decoded(matchup_tool, args));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ProviderErrorKind::Upstream);
-    EXPECT_NE(refused.error().detail.find("Input validation error"), std::string::npos) << refused.error().detail;
+    EXPECT_NE(refused.error().detail.find("Input validation error"), std::string::npos)
+        << refused.error().detail;
 }
 
 TEST_P(SdkTest, TextAndStructuredAnswers) {
     auto mcp = client();
-    peer_->script(analysis_tool, json::array{json::object{{"text", "Champion not found"}},
-                                             json::object{{"text", " 42 "}},
-                                             json::object{{"structured", json::object{{"data", 1}}}},
-                                             json::object{{"error", "rate limited"}}});
+    peer_->script(
+        analysis_tool,
+        json::array{json::object{{"text", "Champion not found"}}, json::object{{"text", " 42 "}},
+                    json::object{{"structured", json::object{{"data", 1}}}},
+                    json::object{{"error", "rate limited"}}});
     const auto args = analysis_arguments(OpggConfig{}, "Ahri", Role::middle);
     auto r = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
     ASSERT_TRUE(r) << message_of(r);

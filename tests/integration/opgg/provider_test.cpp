@@ -43,7 +43,8 @@ protected:
         std::vector<std::pair<std::string, json::value>> calls;
         for (const auto& entry : peer_->log())
             if (entry.at("method") == "tools/call")
-                calls.emplace_back(std::string(entry.at("tool").as_string()), entry.at("arguments"));
+                calls.emplace_back(std::string(entry.at("tool").as_string()),
+                                   entry.at("arguments"));
         return calls;
     }
 
@@ -98,7 +99,8 @@ TEST_F(ProviderTest, AnalysisBuildFromTheRealAnswer) {
 TEST_F(ProviderTest, FailedMatchupFallsBackToTheAnalysisWithOneLogLine) {
     auto p = provider();
     peer_->script(matchup_tool, json::array{json::object{{"error", "matchup service down"}}});
-    const BuildRequest request{.champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
+    const BuildRequest request{
+        .champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
     const auto result = rt_.run(p->fetch(request));
     ASSERT_TRUE(result) << message_of(result);
     // The real Wukong analysis carries counters but no items.
@@ -108,19 +110,22 @@ TEST_F(ProviderTest, FailedMatchupFallsBackToTheAnalysisWithOneLogLine) {
     const auto calls = tool_calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].first, matchup_tool);
-    EXPECT_EQ(calls[0].second,
-              json::parse(R"({"my_champion":"WUKONG","opponent_champion":"NUNU_WILLUMP","position":"jungle"})"));
+    EXPECT_EQ(
+        calls[0].second,
+        json::parse(
+            R"({"my_champion":"WUKONG","opponent_champion":"NUNU_WILLUMP","position":"jungle"})"));
     EXPECT_EQ(calls[1].first, analysis_tool);
     EXPECT_EQ(calls[1].second.at("champion"), "MONKEY_KING");
-    EXPECT_EQ(lines(), std::vector<std::string>{
-                           "matchup lookup failed, using the general build: "
-                           "OP.GG reported an error: matchup service down"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"matchup lookup failed, using the general build: "
+                                                "OP.GG reported an error: matchup service down"});
 }
 
 TEST_F(ProviderTest, MatchupWithoutItemsFallsBackSilently) {
     auto p = provider();
-    peer_->script(matchup_tool, json::array{json::object{{"text", "No guide for this lane."}},
-                                            json::object{{"structured", json::parse(R"({"data":{"counters":[]}})")}}});
+    peer_->script(
+        matchup_tool,
+        json::array{json::object{{"text", "No guide for this lane."}},
+                    json::object{{"structured", json::parse(R"({"data":{"counters":[]}})")}}});
     const BuildRequest request{.champion_key = "Jinx", .opponent = "Caitlyn", .role = Role::bottom};
     for (int i = 0; i < 2; ++i) {
         const auto result = rt_.run(p->fetch(request));
@@ -143,7 +148,8 @@ TEST_F(ProviderTest, MatchupBuildNeedsNoAnalysisAndHasNoTier) {
     settings.label = "Mirror";
     auto p = provider(settings);
     peer_->script(matchup_tool, json::array{json::object{{"structured", matchup_build_answer()}}});
-    const BuildRequest request{.champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
+    const BuildRequest request{
+        .champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
     const auto result = rt_.run(p->fetch(request));
     ASSERT_TRUE(result) << message_of(result);
     const auto* build = result->build();
@@ -174,7 +180,8 @@ TEST_F(ProviderTest, OnlyTheAnalysisErrorReachesTheCaller) {
 
 TEST_F(ProviderTest, KeysAreCheckedBeforeAnythingIsSent) {
     auto p = provider();
-    const BuildRequest bad_opponent{.champion_key = "Ahri", .opponent = "Le Blanc", .role = Role::middle};
+    const BuildRequest bad_opponent{
+        .champion_key = "Ahri", .opponent = "Le Blanc", .role = Role::middle};
     auto result = rt_.run(p->fetch(bad_opponent));
     ASSERT_FALSE(result);
     EXPECT_EQ(describe_provider_error(result.error()), "invalid champion key: \"Le Blanc\"");
@@ -189,17 +196,20 @@ TEST_F(ProviderTest, KeysAreCheckedBeforeAnythingIsSent) {
 TEST_F(ProviderTest, InferredRoleIsTheMostPlayedPosition) {
     auto p = provider();
     const auto positions = [](std::string_view list) {
-        return json::object{{"structured", json::parse(std::string(R"({"data":{"summary":{"positions":)") +
-                                                      std::string(list) + "}}}")}};
+        return json::object{
+            {"structured", json::parse(std::string(R"({"data":{"summary":{"positions":)") +
+                                       std::string(list) + "}}}")}};
     };
-    peer_->script(analysis_tool,
-                  json::array{positions(R"([{"name":"TOP","stats":{"play":10}},{"name":"MID","stats":{"play":30}},
+    peer_->script(
+        analysis_tool,
+        json::array{
+            positions(R"([{"name":"TOP","stats":{"play":10}},{"name":"MID","stats":{"play":30}},
                                             {"name":"ADC","stats":{"play":30}}])"),
-                              positions(R"([{"name":"TOP","stats":{"play":12.5}},{"name":"MID","stats":{"play":"30"}},
+            positions(R"([{"name":"TOP","stats":{"play":12.5}},{"name":"MID","stats":{"play":"30"}},
                                             {"name":"lane","stats":{"play":50}},{"name":"none","stats":{"play":50}},
                                             {"name":"JUNGLE","stats":{"play":-3}}])"),
-                              json::object{{"text", "Champion not found"}},
-                              positions(R"([{"name":"SUPPORT","stats":{"play":0}}])")});
+            json::object{{"text", "Champion not found"}},
+            positions(R"([{"name":"SUPPORT","stats":{"play":0}}])")});
     const std::string key = "MonkeyKing";
     auto role = rt_.run(p->infer_role(key));
     ASSERT_TRUE(role);
@@ -227,8 +237,10 @@ TEST_F(ProviderTest, ConcurrentLookupsShareOneSession) {
     const BuildRequest ahri{.champion_key = "Ahri", .opponent = "Zed", .role = Role::middle};
     std::vector<std::future<FetchOutcome>> lookups;
     for (int i = 0; i < 4; ++i) {
-        lookups.push_back(boost::asio::co_spawn(rt_.executor(), p->fetch(jinx), boost::asio::use_future));
-        lookups.push_back(boost::asio::co_spawn(rt_.executor(), p->fetch(ahri), boost::asio::use_future));
+        lookups.push_back(
+            boost::asio::co_spawn(rt_.executor(), p->fetch(jinx), boost::asio::use_future));
+        lookups.push_back(
+            boost::asio::co_spawn(rt_.executor(), p->fetch(ahri), boost::asio::use_future));
     }
     for (auto& lookup : lookups) EXPECT_TRUE(lookup.get());
     int initializes = 0;

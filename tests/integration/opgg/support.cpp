@@ -75,7 +75,8 @@ std::string sync_post(std::uint16_t port, std::string_view path, std::string bod
 }  // namespace
 
 std::optional<std::string> SdkPeer::missing_reason() {
-    const auto sdk = tests_dir() / "node_modules" / "@modelcontextprotocol" / "sdk" / "package.json";
+    const auto sdk =
+        tests_dir() / "node_modules" / "@modelcontextprotocol" / "sdk" / "package.json";
     if (!std::filesystem::exists(sdk))
         return "the MCP SDK is not installed: run `npm ci` in tests/ (scripts/setup does)";
     return std::nullopt;
@@ -151,8 +152,8 @@ boost::json::array SdkPeer::log() const { return control("/control/log", "").as_
 void SdkPeer::reset() const { control("/control/reset", "{}"); }
 void SdkPeer::close_sessions() const { control("/control/close-sessions", "{}"); }
 void SdkPeer::script(std::string_view tool, boost::json::array answers) const {
-    control("/control/script",
-            boost::json::serialize(boost::json::object{{"tool", tool}, {"answers", std::move(answers)}}));
+    control("/control/script", boost::json::serialize(boost::json::object{
+                                   {"tool", tool}, {"answers", std::move(answers)}}));
 }
 void SdkPeer::delay_initialize(std::chrono::milliseconds delay) const {
     control("/control/delay",
@@ -174,13 +175,15 @@ boost::json::value FakeServer::Request::json() const {
 }
 
 FakeServer::FakeServer(Handler handler)
-    : handler_(std::move(handler)), acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    : handler_(std::move(handler)),
+      acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
     port_ = acceptor_.local_endpoint().port();
     asio::co_spawn(
         context_,
         [this]() -> asio::awaitable<void> {
             for (;;) {
-                auto [ec, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
+                auto [ec, socket] =
+                    co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
                 if (ec) co_return;
                 asio::co_spawn(context_, serve(std::move(socket)), asio::detached);
             }
@@ -208,12 +211,15 @@ asio::awaitable<void> FakeServer::serve(tcp::socket socket) {
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(64 * 1024 * 1024);
-        auto [ec, n] = co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        auto [ec, n] =
+            co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
         if (ec) co_return;
         auto& message = parser.get();
-        Request request{.target = std::string(message.target()), .headers = {}, .body = message.body()};
+        Request request{
+            .target = std::string(message.target()), .headers = {}, .body = message.body()};
         for (const auto& field : message)
-            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
@@ -228,19 +234,24 @@ asio::awaitable<void> FakeServer::serve(tcp::socket socket) {
         response.body() = std::move(answer.body);
         response.keep_alive(message.keep_alive());
         response.prepare_payload();
-        auto [wec, wn] = co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+        auto [wec, wn] =
+            co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
         if (wec || !message.keep_alive()) co_return;
     }
 }
 
 FakeServer::Response json_answer(std::string body, unsigned status, std::string session) {
-    FakeServer::Response r{.status = status, .headers = {{"content-type", "application/json"}}, .body = std::move(body)};
+    FakeServer::Response r{.status = status,
+                           .headers = {{"content-type", "application/json"}},
+                           .body = std::move(body)};
     if (!session.empty()) r.headers.emplace_back("mcp-session-id", std::move(session));
     return r;
 }
 
 FakeServer::Response event_answer(std::string body, unsigned status, std::string session) {
-    FakeServer::Response r{.status = status, .headers = {{"content-type", "text/event-stream"}}, .body = std::move(body)};
+    FakeServer::Response r{.status = status,
+                           .headers = {{"content-type", "text/event-stream"}},
+                           .body = std::move(body)};
     if (!session.empty()) r.headers.emplace_back("mcp-session-id", std::move(session));
     return r;
 }
@@ -252,9 +263,11 @@ std::string method_of(const FakeServer::Request& request) {
     return method && method->is_string() ? std::string(method->get_string()) : std::string();
 }
 
-FakeServer::Handler mcp_handler(std::function<FakeServer::Response(const FakeServer::Request&)> tool_call,
-                                std::string session) {
-    return [tool_call = std::move(tool_call), session = std::move(session)](const FakeServer::Request& request) {
+FakeServer::Handler mcp_handler(
+    std::function<FakeServer::Response(const FakeServer::Request&)> tool_call,
+    std::string session) {
+    return [tool_call = std::move(tool_call),
+            session = std::move(session)](const FakeServer::Request& request) {
         const auto method = method_of(request);
         if (method == "initialize") {
             const auto id = boost::json::serialize(request.json().at("id"));

@@ -118,8 +118,9 @@ FakeServer::Response json_answer(std::string body, unsigned status = 200,
 FakeServer::Response event_answer(std::string body, unsigned status = 200,
                                   std::string session = "fake-session");
 // The initialize reply, the 202 to the notification, and `tool_call` for each tools/call.
-FakeServer::Handler mcp_handler(std::function<FakeServer::Response(const FakeServer::Request&)> tool_call,
-                                std::string session = "fake-session");
+FakeServer::Handler mcp_handler(
+    std::function<FakeServer::Response(const FakeServer::Request&)> tool_call,
+    std::string session = "fake-session");
 // The JSON-RPC method of a request the fake received.
 std::string method_of(const FakeServer::Request& request);
 

@@ -77,8 +77,8 @@ TEST_F(StartupTest, NoFileAndARecognisedOverride) {
 
 TEST_F(StartupTest, UnparsableFilesWarnWithThePathTwiceAndIgnoreTheOverride) {
     env_["QUILLFORGE_PROVIDER"] = "riot";
-    for (const std::string_view text : {"", " \n\t", "\xEF\xBB\xBF{\"provider\":\"riot\"}",
-                                        "{\"provider\":\"riot\",}", "\xff"}) {
+    for (const std::string_view text :
+         {"", " \n\t", "\xEF\xBB\xBF{\"provider\":\"riot\"}", "{\"provider\":\"riot\",}", "\xff"}) {
         write_config(text);
         const auto r = run();
         const auto warning = "quillforge: " + config_path() +
@@ -104,8 +104,9 @@ TEST_F(StartupTest, UnknownOverrideDropsTheFileWithThePathOnce) {
     write_config(R"({"provider":"riot","lockfile":"/tmp/lockfile"})");
     env_["QUILLFORGE_PROVIDER"] = "bogus";
     const auto r = run();
-    EXPECT_THAT(r.err, HasSubstr("quillforge: " + config_path() +
-                                 ": provider configuration is invalid: unknown provider \"bogus\""));
+    EXPECT_THAT(r.err,
+                HasSubstr("quillforge: " + config_path() +
+                          ": provider configuration is invalid: unknown provider \"bogus\""));
     EXPECT_THAT(r.err, HasSubstr("; using defaults\n"));
     EXPECT_THAT(r.out, HasSubstr(opgg_label));
     EXPECT_THAT(r.out, HasSubstr(settings_line("null")));
@@ -125,7 +126,9 @@ TEST_F(StartupTest, RelativeDataRootJoinsTheResourceFolderOnlyWhenItExists) {
     const auto in_resources = fs::path(QF_HARNESS).parent_path() / name;
     const auto build = R"({"items":{"core":[{}]}})";
     write_config(R"({"provider":"riot","riot":{"dataRoot":")" + name + R"("}})");
-    const auto fetch = std::string(R"({"id":3,"cmd":"fetch_build","args":{"champion":"Ahri","role":"mid"}})") + "\n";
+    const auto fetch =
+        std::string(R"({"id":3,"cmd":"fetch_build","args":{"champion":"Ahri","role":"mid"}})") +
+        "\n";
 
     // Not in the resource folder: stays relative, read against the working directory.
     fs::create_directories(root_ / name / "Ahri");
@@ -137,15 +140,18 @@ TEST_F(StartupTest, RelativeDataRootJoinsTheResourceFolderOnlyWhenItExists) {
     std::ofstream(in_resources / "Ahri" / "middle.json") << build;
     r = run(fetch);
     fs::remove_all(in_resources);
-    EXPECT_THAT(r.out, HasSubstr(R"({"id":3,"ok":{"status":"found","champion":{"key":"Ahri","name":"Ahri"},)"
-                                 R"("role":"middle","source":{"providerLabel":"quillforge"},)"
-                                 R"("items":{"core":[{"items":[]}]},"skills":{}}})"));
+    EXPECT_THAT(
+        r.out,
+        HasSubstr(R"({"id":3,"ok":{"status":"found","champion":{"key":"Ahri","name":"Ahri"},)"
+                  R"("role":"middle","source":{"providerLabel":"quillforge"},)"
+                  R"("items":{"core":[{"items":[]}]},"skills":{}}})"));
     EXPECT_THAT(r.err, Not(HasSubstr("using defaults")));
 }
 
 TEST_F(StartupTest, AbsentAbsoluteDataRootIsKeptSilently) {
     write_config(R"({"provider":"riot","riot":{"dataRoot":"/nonexistent/qf-builds"}})");
-    const auto r = run(R"({"id":3,"cmd":"fetch_build","args":{"champion":"Ahri","role":"top"}})" "\n");
+    const auto r = run(R"({"id":3,"cmd":"fetch_build","args":{"champion":"Ahri","role":"top"}})"
+                       "\n");
     EXPECT_THAT(r.out, HasSubstr(R"({"id":3,"ok":{"status":"noData","championKey":"Ahri")"));
     EXPECT_EQ(r.err.find("quillforge: no resource directory"), std::string::npos);
     EXPECT_THAT(r.err, Not(HasSubstr("using defaults")));

@@ -36,7 +36,8 @@ TEST(BuildResultJson, FullBuildKeepsMemberOrder) {
                 .region = "kr",
                 .tier = "emerald_plus",
                 .updated_at = "2026-12-01"};
-    b.stats = BuildStats{.games = 1200, .win_rate = 0.5, .pick_rate = 1.0, .ban_rate = std::nan("")};
+    b.stats =
+        BuildStats{.games = 1200, .win_rate = 0.5, .pick_rate = 1.0, .ban_rate = std::nan("")};
     b.matchup = MatchupNote{.opponent = {.key = "Zed", .name = "Zed", .id = std::nullopt},
                             .tip = "Dodge\tthe \x01shuriken",
                             .lane_advantage = LaneAdvantage::theirs,
@@ -71,11 +72,12 @@ TEST(BuildResultJson, FullBuildKeepsMemberOrder) {
 }
 
 TEST(BuildResultJson, NoDataAlwaysCarriesFiveMembers) {
-    EXPECT_EQ(json_of(BuildResult::no_data({.champion_key = "Aatrox",
-                                            .champion_name = "Aatrox",
-                                            .role = Role::utility,
-                                            .detail = ""})),
-              R"({"status":"noData","championKey":"Aatrox","championName":"Aatrox","role":"utility","detail":""})");
+    EXPECT_EQ(
+        json_of(BuildResult::no_data({.champion_key = "Aatrox",
+                                      .champion_name = "Aatrox",
+                                      .role = Role::utility,
+                                      .detail = ""})),
+        R"({"status":"noData","championKey":"Aatrox","championName":"Aatrox","role":"utility","detail":""})");
 }
 
 TEST(BuildResultJson, MemberWriters) {
@@ -88,8 +90,9 @@ TEST(BuildResultJson, MemberWriters) {
     write_optional_count(o, "none", std::nullopt);
     write_optional_count(o, "some", 18446744073709551615u);
     o.end();
-    EXPECT_EQ(w.text(),
-              R"({"event":"compChanged","ally":[],"enemy":[0,4294967295],"none":null,"some":18446744073709551615})");
+    EXPECT_EQ(
+        w.text(),
+        R"({"event":"compChanged","ally":[],"enemy":[0,4294967295],"none":null,"some":18446744073709551615})");
 }
 
 }  // namespace

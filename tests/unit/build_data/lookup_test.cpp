@@ -97,10 +97,8 @@ TEST(LookupBuild, OpponentBlankIsNoneOtherwisePassedAsGiven) {
         std::optional<std::string_view> given;
         std::optional<std::string> sent;
     } cases[] = {
-        {std::nullopt, std::nullopt},
-        {"", std::nullopt},
-        {" \t\u3000", std::nullopt},
-        {"Zed", "Zed"},
+        {std::nullopt, std::nullopt}, {"", std::nullopt},
+        {" \t\u3000", std::nullopt},  {"Zed", "Zed"},
         {" Zed ", " Zed "},
     };
     for (const auto& c : cases) {

@@ -38,21 +38,23 @@ protected:
     void start(std::string label, std::optional<std::string> lockfile) {
         shell::Builder builder;
         builder
-            .setup([this, label, lockfile](shell::AppHandle& app) -> std::expected<void, std::string> {
-                app.manage(std::make_shared<BuildService>(BuildService{
-                    std::make_shared<RiotProvider>(root_, label, pool_.get_executor())}));
-                app.manage(AppSettings{.config_file = "/home/u/.config/x/providers.json",
-                                       .lockfile = lockfile});
-                app.manage(latest_);
-                return {};
-            })
+            .setup(
+                [this, label, lockfile](shell::AppHandle& app) -> std::expected<void, std::string> {
+                    app.manage(std::make_shared<BuildService>(BuildService{
+                        std::make_shared<RiotProvider>(root_, label, pool_.get_executor())}));
+                    app.manage(AppSettings{.config_file = "/home/u/.config/x/providers.json",
+                                           .lockfile = lockfile});
+                    app.manage(latest_);
+                    return {};
+                })
             .invoke_handler([](shell::Request& r) { return invoke_handler(r); });
-        shell_.emplace(std::move(builder),
-                       shell::HeadlessShell::Options{.on_output = [this](const shell::HeadlessOutput& o) {
-                           std::lock_guard lock(mutex_);
-                           if (auto* reply = std::get_if<shell::HeadlessReply>(&o))
-                               replies_[reply->id] = reply->result;
-                       }});
+        shell_.emplace(
+            std::move(builder),
+            shell::HeadlessShell::Options{.on_output = [this](const shell::HeadlessOutput& o) {
+                std::lock_guard lock(mutex_);
+                if (auto* reply = std::get_if<shell::HeadlessReply>(&o))
+                    replies_[reply->id] = reply->result;
+            }});
         ASSERT_TRUE(shell_->start().has_value());
     }
 
@@ -82,8 +84,9 @@ TEST_F(CommandsTest, ClientStatusIsNullUntilAStatusIsHeld) {
     start("quillforge", std::nullopt);
     EXPECT_EQ(call("client_status"), ok("null"));
     latest_->store(lcu::LcuStatus::Locked{103, "Ahri", "middle"});
-    EXPECT_EQ(call("client_status"),
-              ok(R"({"event":"locked","championId":103,"championKey":"Ahri","assignedPosition":"middle"})"));
+    EXPECT_EQ(
+        call("client_status"),
+        ok(R"({"event":"locked","championId":103,"championKey":"Ahri","assignedPosition":"middle"})"));
 }
 
 TEST_F(CommandsTest, ClientSettingsAlwaysCarriesTheLockfileMember) {
@@ -94,8 +97,9 @@ TEST_F(CommandsTest, ClientSettingsAlwaysCarriesTheLockfileMember) {
 
 TEST_F(CommandsTest, ClientSettingsShowsAConfiguredLockfile) {
     start("quillforge", "C:/Riot Games/League of Legends/lockfile");
-    EXPECT_EQ(call("client_settings"),
-              ok(R"({"configFile":"/home/u/.config/x/providers.json","lockfile":"C:/Riot Games/League of Legends/lockfile"})"));
+    EXPECT_EQ(
+        call("client_settings"),
+        ok(R"({"configFile":"/home/u/.config/x/providers.json","lockfile":"C:/Riot Games/League of Legends/lockfile"})"));
 }
 
 TEST_F(CommandsTest, SourceLabelIsTheProvidersOwnText) {
@@ -105,8 +109,8 @@ TEST_F(CommandsTest, SourceLabelIsTheProvidersOwnText) {
 
 TEST_F(CommandsTest, OnlyExactNamesAreTaken) {
     start("quillforge", std::nullopt);
-    for (const std::string name :
-         {"Source_label", "source_label ", "CLIENT_STATUS", "fetch", "", "fetch_builds", "data_dragon"}) {
+    for (const std::string name : {"Source_label", "source_label ", "CLIENT_STATUS", "fetch", "",
+                                   "fetch_builds", "data_dragon"}) {
         EXPECT_EQ(call(name), err(shell::texts::unknown_command(name))) << name;
     }
 }
@@ -117,18 +121,22 @@ TEST_F(CommandsTest, FetchBuildReadsItsArguments) {
               err(shell::texts::missing_argument("fetch_build", "role")));
     EXPECT_EQ(call("fetch_build", {{"role", "mid"}}),
               err(shell::texts::missing_argument("fetch_build", "champion")));
-    EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", 2}}),
-              err(shell::texts::wrong_argument_type("fetch_build", "role", "a string", "a number")));
+    EXPECT_EQ(
+        call("fetch_build", {{"champion", "Ahri"}, {"role", 2}}),
+        err(shell::texts::wrong_argument_type("fetch_build", "role", "a string", "a number")));
 }
 
 TEST_F(CommandsTest, FetchBuildAnswersWithTheBuildOrTheProviderError) {
     start("quillforge", std::nullopt);
-    const auto found = ok(R"({"status":"found","champion":{"key":"Ahri","name":"Ahri"},"role":"middle",)"
-                          R"("source":{"providerLabel":"quillforge"},"items":{"core":[{"items":[]}]},"skills":{}})");
+    const auto found = ok(
+        R"({"status":"found","champion":{"key":"Ahri","name":"Ahri"},"role":"middle",)"
+        R"("source":{"providerLabel":"quillforge"},"items":{"core":[{"items":[]}]},"skills":{}})");
     EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", "MID"}}), found);
-    EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", "mid"}, {"opponent", nullptr}}), found);
+    EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", "mid"}, {"opponent", nullptr}}),
+              found);
     // No role and no file with a games count: nothing to infer from.
-    EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", ""}}), err(R"(unknown role: "")"));
+    EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", ""}}),
+              err(R"(unknown role: "")"));
     EXPECT_EQ(call("fetch_build", {{"champion", "Ahri"}, {"role", "Mid Lane"}}),
               err(R"(unknown role: "Mid Lane")"));
     EXPECT_EQ(call("fetch_build", {{"champion", "Kai'Sa"}, {"role", "bot"}}),

@@ -10,20 +10,27 @@ namespace {
 
 TEST(ReadError, MessageTemplates) {
     using namespace qf::json;
-    EXPECT_EQ(invalid_type(found::integer(std::uint64_t{5}), "a string").message, "invalid type: integer `5`, expected a string");
-    EXPECT_EQ(invalid_type(found::floating(2.5), expecting::u32).message, "invalid type: floating point `2.5`, expected u32");
+    EXPECT_EQ(invalid_type(found::integer(std::uint64_t{5}), "a string").message,
+              "invalid type: integer `5`, expected a string");
+    EXPECT_EQ(invalid_type(found::floating(2.5), expecting::u32).message,
+              "invalid type: floating point `2.5`, expected u32");
     EXPECT_EQ(invalid_type(found::string("x\"y"), "struct BuildFile").message,
               R"(invalid type: string "x\"y", expected struct BuildFile)");
-    EXPECT_EQ(invalid_type(found::boolean(true), expecting::f64).message, "invalid type: boolean `true`, expected f64");
+    EXPECT_EQ(invalid_type(found::boolean(true), expecting::f64).message,
+              "invalid type: boolean `true`, expected f64");
     EXPECT_EQ(invalid_value(found::integer(std::int64_t{-5}), expecting::u64).message,
               "invalid value: integer `-5`, expected u64");
     EXPECT_EQ(invalid_value(found::integer("18446744073709551616"), expecting::u64).message,
               "invalid value: integer `18446744073709551616`, expected u64");
-    EXPECT_EQ(invalid_length(5, "at most 4 elements").message, "invalid length 5, expected at most 4 elements");
+    EXPECT_EQ(invalid_length(5, "at most 4 elements").message,
+              "invalid length 5, expected at most 4 elements");
     EXPECT_EQ(unknown_variant("x", {"a"}).message, "unknown variant `x`, expected `a`");
-    EXPECT_EQ(unknown_variant("x", {"opgg", "riot"}).message, "unknown variant `x`, expected `opgg` or `riot`");
-    EXPECT_EQ(unknown_variant("q", {"Q", "W", "E", "R"}).message, "unknown variant `q`, expected one of `Q`, `W`, `E`, `R`");
-    EXPECT_EQ(unknown_variant("x", std::span<const std::string_view>{}).message, "unknown variant `x`, there are no variants");
+    EXPECT_EQ(unknown_variant("x", {"opgg", "riot"}).message,
+              "unknown variant `x`, expected `opgg` or `riot`");
+    EXPECT_EQ(unknown_variant("q", {"Q", "W", "E", "R"}).message,
+              "unknown variant `q`, expected one of `Q`, `W`, `E`, `R`");
+    EXPECT_EQ(unknown_variant("x", std::span<const std::string_view>{}).message,
+              "unknown variant `x`, there are no variants");
     EXPECT_EQ(duplicate_field("provider").message, "duplicate field `provider`");
     EXPECT_EQ(missing_field("x").kind, ReadErrorKind::MissingField);
 

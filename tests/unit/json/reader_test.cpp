@@ -15,8 +15,8 @@ namespace {
 using namespace std::string_view_literals;
 using qf::json::Container;
 using qf::json::MemberSet;
-using qf::json::ReadErrorKind;
 using qf::json::Reader;
+using qf::json::ReadErrorKind;
 using qf::json::ReadResult;
 
 // A record with one required and one optional member, read the way the file formats read
@@ -49,7 +49,8 @@ ReadResult<Point> read_point(Reader& r) {
                 p.label = std::move(*label);
                 return {};
             }
-            default: return r.skip_value();
+            default:
+                return r.skip_value();
         }
     });
     if (!done) return std::unexpected(done.error());
@@ -78,23 +79,30 @@ std::string outcome_of(std::string_view text, std::string_view what) {
             return "ok " + fmt::format("{}", *result);
     };
     if (what == "point") return show(whole<Point>(text, read_point));
-    if (what == "u32") return show(whole<std::uint32_t>(text, [](Reader& r) { return r.read_u32(); }));
-    if (what == "u64") return show(whole<std::uint64_t>(text, [](Reader& r) { return r.read_u64(); }));
-    if (what == "i64") return show(whole<std::int64_t>(text, [](Reader& r) { return r.read_i64(); }));
+    if (what == "u32")
+        return show(whole<std::uint32_t>(text, [](Reader& r) { return r.read_u32(); }));
+    if (what == "u64")
+        return show(whole<std::uint64_t>(text, [](Reader& r) { return r.read_u64(); }));
+    if (what == "i64")
+        return show(whole<std::int64_t>(text, [](Reader& r) { return r.read_i64(); }));
     if (what == "f64") return show(whole<double>(text, [](Reader& r) { return r.read_f64(); }));
     if (what == "bool") return show(whole<bool>(text, [](Reader& r) { return r.read_bool(); }));
-    if (what == "string") return show(whole<std::string>(text, [](Reader& r) { return r.read_string(); }));
+    if (what == "string")
+        return show(whole<std::string>(text, [](Reader& r) { return r.read_string(); }));
     if (what == "unit")
         return show(whole<int>(text, [](Reader& r) -> ReadResult<int> {
             if (auto u = r.read_unit(); !u) return std::unexpected(u.error());
             return 0;
         }));
     if (what == "role") {
-        static constexpr std::string_view roles[] = {"top", "jungle", "middle", "bottom", "utility"};
+        static constexpr std::string_view roles[] = {"top", "jungle", "middle", "bottom",
+                                                     "utility"};
         return show(whole<std::size_t>(text, [](Reader& r) { return r.read_variant(roles); }));
     }
     if (what == "provider")
-        return show(whole<std::size_t>(text, [](Reader& r) { return r.read_variant({"opgg", "riot"}); }));
+        return show(whole<std::size_t>(text, [](Reader& r) {
+            return r.read_variant({"opgg", "riot"});
+        }));
     if (what == "skip")
         return show(whole<int>(text, [](Reader& r) -> ReadResult<int> {
             if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
@@ -117,7 +125,8 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"point", R"({"label": null, "x": 7, "extra": {"deep": [1, {"x": 2}]}})", "ok 7 -"},
         {"point", R"({"x":1,"x":2})", "duplicate field `x` at line 1 column 10"},
         {"point", R"({"x":1,"x":1})", "duplicate field `x` at line 1 column 10"},
-        {"point", R"({"x":1,"\u0078":2})", "duplicate field `x` at line 1 column 15"},  // after unescaping
+        {"point", R"({"x":1,"\u0078":2})",
+         "duplicate field `x` at line 1 column 15"},  // after unescaping
         {"point", R"({"label":null})", "missing field `x` at line 1 column 14"},
         {"point", "{\n  \"label\": \"a\"\n}", "missing field `x` at line 3 column 1"},
         {"point", R"({"X": 1, "x": 2})", "ok 2 -"},  // names are case-sensitive
@@ -132,15 +141,18 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"point", R"({"x")", "EOF while parsing an object at line 1 column 4"},
         {"point", R"([])", "invalid type: sequence, expected struct Point at line 1 column 0"},
         {"point", R"(null)", "invalid type: null, expected struct Point at line 1 column 4"},
-        {"point", R"( "p")", "invalid type: string \"p\", expected struct Point at line 1 column 4"},
+        {"point", R"( "p")",
+         "invalid type: string \"p\", expected struct Point at line 1 column 4"},
         {"point", "", "EOF while parsing a value at line 1 column 0"},
         {"point", "  \n ", "EOF while parsing a value at line 2 column 1"},
         {"point", "\xef\xbb\xbf{\"x\":1}", "expected value at line 1 column 1"},
         {"point", "{\"x\":1} // note", "trailing characters at line 1 column 9"},
         {"point", "{\"x\":1, /* c */ }", "key must be a string at line 1 column 9"},
-        {"point", "{\n  \"x\": 1,\n  \"label\": 5\n}", "invalid type: integer `5`, expected a string at line 3 column 12"},
+        {"point", "{\n  \"x\": 1,\n  \"label\": 5\n}",
+         "invalid type: integer `5`, expected a string at line 3 column 12"},
         // The column counts bytes: "é" takes two.
-        {"point", R"({"label": "é", "x": -1})", "invalid value: integer `-1`, expected u32 at line 1 column 23"},
+        {"point", R"({"label": "é", "x": -1})",
+         "invalid value: integer `-1`, expected u32 at line 1 column 23"},
         // Unknown members are checked even though they are passed over.
         {"point", R"({"junk": [1, tru], "x": 1})", "expected ident at line 1 column 17"},
         {"point", R"({"junk": [1, 2,], "x": 1})", "trailing comma at line 1 column 16"},
@@ -157,9 +169,11 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"u32", "0", "ok 0"},
         {"u32", "-0", "ok 0"},
         {"u32", "-1", "invalid value: integer `-1`, expected u32 at line 1 column 2"},
-        {"u32", "4294967296", "invalid value: integer `4294967296`, expected u32 at line 1 column 10"},
+        {"u32", "4294967296",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 10"},
         {"u32", "123456789012345678901234567890",
-         "invalid value: integer `123456789012345678901234567890`, expected u32 at line 1 column 30"},
+         "invalid value: integer `123456789012345678901234567890`, expected u32 at line 1 column "
+         "30"},
         {"u32", "1056.0", "invalid type: floating point `1056.0`, expected u32 at line 1 column 6"},
         {"u32", "1e3", "invalid type: floating point `1000.0`, expected u32 at line 1 column 3"},
         {"u32", "2.5", "invalid type: floating point `2.5`, expected u32 at line 1 column 3"},
@@ -202,7 +216,8 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"string", R"("a\"b\\c\/\b\f\n\r\t")", "ok a\"b\\c/\b\f\n\r\t"},
         {"string", R"("\u00e9\ud83d\ude00 日本")", "ok é😀 日本"},
         {"string", R"("\u0000")", "ok \0"sv},
-        {"string", "\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"string", "\"a\tb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"string", R"("\x")", "invalid escape at line 1 column 3"},
         {"string", R"("\u12g4")", "invalid escape at line 1 column 6"},
         {"string", R"("\u12")", "EOF while parsing a string at line 1 column 6"},
@@ -213,7 +228,8 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"string", "\"\xff\"", "invalid unicode code point at line 1 column 2"},
         {"string", "\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 2"},
         {"string", "5", "invalid type: integer `5`, expected a string at line 1 column 1"},
-        {"string", "-2.5e0", "invalid type: floating point `-2.5`, expected a string at line 1 column 6"},
+        {"string", "-2.5e0",
+         "invalid type: floating point `-2.5`, expected a string at line 1 column 6"},
         // The literal null.
         {"unit", " null ", "ok 0"},
         {"unit", "nulx", "expected ident at line 1 column 4"},
@@ -223,22 +239,31 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"role", R"({"utility": null})", "ok 4"},
         {"role", R"( { "top" : null } )", "ok 0"},
         {"role", R"("mid")",
-         "unknown variant `mid`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at line 1 column 5"},
+         "unknown variant `mid`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at "
+         "line 1 column 5"},
         {"role", R"("Middle")",
-         "unknown variant `Middle`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at line 1 column 8"},
-        {"role", R"("")", "unknown variant ``, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at line 1 column 2"},
+         "unknown variant `Middle`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` "
+         "at line 1 column 8"},
+        {"role", R"("")",
+         "unknown variant ``, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at "
+         "line 1 column 2"},
         {"role", R"({"mid": null})",
-         "unknown variant `mid`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at line 1 column 6"},
-        {"role", R"({"middle": 1})", "invalid type: integer `1`, expected unit at line 1 column 12"},
+         "unknown variant `mid`, expected one of `top`, `jungle`, `middle`, `bottom`, `utility` at "
+         "line 1 column 6"},
+        {"role", R"({"middle": 1})",
+         "invalid type: integer `1`, expected unit at line 1 column 12"},
         {"role", R"({"middle":null,"top":null})", "expected value at line 1 column 14"},
         {"role", R"({})", "expected value at line 1 column 2"},
         {"role", "5", "expected value at line 1 column 1"},
         {"role", "true", "expected value at line 1 column 1"},
         {"role", "[\"top\"]", "expected value at line 1 column 1"},
         {"role", "null", "expected value at line 1 column 1"},
-        {"provider", R"("RIOT")", "unknown variant `RIOT`, expected `opgg` or `riot` at line 1 column 6"},
+        {"provider", R"("RIOT")",
+         "unknown variant `RIOT`, expected `opgg` or `riot` at line 1 column 6"},
         // Skipping checks well-formedness at any size.
-        {"skip", R"({"a": [1, -2.5e3, true, false, null, "x", {}, []], "b": {"c": {"d": "\u00e9"}}})", "ok 0"},
+        {"skip",
+         R"({"a": [1, -2.5e3, true, false, null, "x", {}, []], "b": {"c": {"d": "\u00e9"}}})",
+         "ok 0"},
         {"skip", R"([1, {"a": 2} 3])", "expected `,` or `]` at line 1 column 14"},
         {"skip", R"([1, {"a": 2, }])", "trailing comma at line 1 column 14"},
         {"skip", R"({"a": 1 "b": 2})", "expected `,` or `}` at line 1 column 9"},
@@ -280,7 +305,8 @@ TEST(StrictReader, ErrorKinds) {
             ASSERT_FALSE(end);
             kind = end.error().kind;
         } else {
-            static constexpr std::string_view roles[] = {"top", "jungle", "middle", "bottom", "utility"};
+            static constexpr std::string_view roles[] = {"top", "jungle", "middle", "bottom",
+                                                         "utility"};
             auto v = r.read_variant(roles);
             ASSERT_FALSE(v);
             kind = v.error().kind;
@@ -334,7 +360,8 @@ TEST(StrictReader, DepthLimitOnHeldAndReadValues) {
     auto deep = held(127);
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().kind, ReadErrorKind::RecursionLimit);
-    EXPECT_EQ(qf::json::describe_read_error(deep.error()), "recursion limit exceeded at line 1 column 132");
+    EXPECT_EQ(qf::json::describe_read_error(deep.error()),
+              "recursion limit exceeded at line 1 column 132");
 
     // Arrays opened by the caller count the same way.
     std::string nested(200, '[');
@@ -411,8 +438,9 @@ TEST(StrictReader, PositionalFormAndPendingValues) {
 TEST(StrictReader, PeekAndCapture) {
     Reader r(R"({"k" : [1, {"x": "y"}], "n": null, "s": "t", "f": false, "v": -1})");
     ASSERT_TRUE(r.begin_object());
-    const qf::json::Token expected_tokens[] = {qf::json::Token::Array, qf::json::Token::Null, qf::json::Token::String,
-                                               qf::json::Token::False, qf::json::Token::Number};
+    const qf::json::Token expected_tokens[] = {qf::json::Token::Array, qf::json::Token::Null,
+                                               qf::json::Token::String, qf::json::Token::False,
+                                               qf::json::Token::Number};
     for (const auto t : expected_tokens) {
         auto key = r.next_member();
         ASSERT_TRUE(key && *key);

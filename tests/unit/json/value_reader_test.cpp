@@ -59,7 +59,9 @@ TEST(ParseValue, OutcomesAndPositions) {
 }
 
 TEST(ParseValue, DepthLimit) {
-    auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
     EXPECT_TRUE(qf::json::parse_value(nested(127)));
     auto deep = qf::json::parse_value(nested(128));
     ASSERT_FALSE(deep);
@@ -74,7 +76,8 @@ TEST(ParseValue, DepthLimit) {
 }
 
 TEST(ParseValue, NormalisesIntegers) {
-    auto v = qf::json::parse_value(R"([0, 1, -1, 9223372036854775807, 18446744073709551615, -9223372036854775808, {"a": [7]}, 1.0])");
+    auto v = qf::json::parse_value(
+        R"([0, 1, -1, 9223372036854775807, 18446744073709551615, -9223372036854775808, {"a": [7]}, 1.0])");
     ASSERT_TRUE(v);
     const auto& a = v->as_array();
     EXPECT_TRUE(a[0].is_uint64());
@@ -88,10 +91,14 @@ TEST(ParseValue, NormalisesIntegers) {
 }
 
 TEST(ValueReaders, TypedReads) {
-    const bj::value five = std::uint64_t{5}, minus = std::int64_t{-1}, big = std::uint64_t{4294967296},
-                    real = 5.0, text = "5", null = nullptr, yes = true, list = bj::array{1}, map = bj::object{},
-                    inf = std::numeric_limits<double>::infinity(), i32max = std::int64_t{2147483648};
-    auto err = [](const auto& r) { return r ? std::string("ok") : qf::json::describe_read_error(r.error()); };
+    const bj::value five = std::uint64_t{5}, minus = std::int64_t{-1},
+                    big = std::uint64_t{4294967296}, real = 5.0, text = "5", null = nullptr,
+                    yes = true, list = bj::array{1}, map = bj::object{},
+                    inf = std::numeric_limits<double>::infinity(),
+                    i32max = std::int64_t{2147483648};
+    auto err = [](const auto& r) {
+        return r ? std::string("ok") : qf::json::describe_read_error(r.error());
+    };
 
     EXPECT_EQ(*qf::json::read_u32(five), 5U);
     EXPECT_EQ(*qf::json::read_u32(bj::value(std::int64_t{7})), 7U);  // not normalised: still read
@@ -113,12 +120,14 @@ TEST(ValueReaders, TypedReads) {
     EXPECT_EQ(*qf::json::read_str(text), "5");
     EXPECT_EQ(err(qf::json::read_str(map)), "invalid type: map, expected a string");
     EXPECT_TRUE(qf::json::read_array(list));
-    EXPECT_EQ(err(qf::json::read_object(list, "struct Session")), "invalid type: sequence, expected struct Session");
+    EXPECT_EQ(err(qf::json::read_object(list, "struct Session")),
+              "invalid type: sequence, expected struct Session");
 
     // The parser turns a number beyond a double into infinity; reading it fails.
     auto huge = qf::json::parse_value("[1e400]");
     ASSERT_TRUE(huge);
-    EXPECT_EQ(err(qf::json::read_f64(huge->as_array()[0])), "invalid value: floating point `inf`, expected f64");
+    EXPECT_EQ(err(qf::json::read_f64(huge->as_array()[0])),
+              "invalid value: floating point `inf`, expected f64");
 }
 
 TEST(ValueReaders, MembersAndOrder) {
@@ -126,7 +135,8 @@ TEST(ValueReaders, MembersAndOrder) {
     ASSERT_TRUE(v);
     const auto& o = v->as_object();
     ASSERT_NE(qf::json::find_member(o, "a"), nullptr);
-    EXPECT_EQ(*qf::json::read_u32(*qf::json::find_member(o, "a")), 6U);  // the last of a repeated key
+    EXPECT_EQ(*qf::json::read_u32(*qf::json::find_member(o, "a")),
+              6U);  // the last of a repeated key
     EXPECT_EQ(qf::json::find_member(o, "c"), nullptr);
     auto missing = qf::json::require_member(o, "c");
     ASSERT_FALSE(missing);
@@ -150,7 +160,8 @@ TEST(ValueReaders, DescribeValue) {
 }
 
 TEST(ValueReaders, RealLiveGameDocument) {
-    const std::string text = read_file(std::string(QF_FIXTURES) + "/liveclient/allgamedata_2020_classic.json");
+    const std::string text =
+        read_file(std::string(QF_FIXTURES) + "/liveclient/allgamedata_2020_classic.json");
     ASSERT_FALSE(text.empty());
     auto v = qf::json::parse_value(text);
     ASSERT_TRUE(v) << qf::json::describe_read_error(v.error());

@@ -77,7 +77,8 @@ TEST(JsonWriter, SeparatesMembersAndElements) {
     }
     Object(o.key("d")).end();
     o.end();
-    EXPECT_EQ(w.text(), R"({"a":18446744073709551615,"b":-9223372036854775808,"c":[true,null],"d":{}})");
+    EXPECT_EQ(w.text(),
+              R"({"a":18446744073709551615,"b":-9223372036854775808,"c":[true,null],"d":{}})");
 }
 
 TEST(JsonWriter, WritesIdNameMaps) {

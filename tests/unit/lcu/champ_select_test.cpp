@@ -18,8 +18,8 @@ using Unreadable = ChampSelectEvent::Unreadable;
 using Locked = ChampSelectEvent::Locked;
 using CompChanged = ChampSelectEvent::CompChanged;
 
-ChampSelectSession session(std::int64_t own_cell, std::vector<TeamMember> mine, std::vector<TeamMember> theirs = {},
-                           std::string phase = "BAN_PICK") {
+ChampSelectSession session(std::int64_t own_cell, std::vector<TeamMember> mine,
+                           std::vector<TeamMember> theirs = {}, std::string phase = "BAN_PICK") {
     return {own_cell, std::move(mine), std::move(theirs), {std::move(phase)}};
 }
 
@@ -31,14 +31,17 @@ struct Step {
 
 void run_steps(std::span<const Step> steps) {
     ChampSelectTracker tracker;
-    for (const auto& step : steps) EXPECT_EQ(compare_champ_select_session(tracker, step.session), step.expected) << step.what;
+    for (const auto& step : steps)
+        EXPECT_EQ(compare_champ_select_session(tracker, step.session), step.expected) << step.what;
 }
 
 TEST(ChampSelectCompare, EnteredLockedAndComposition) {
     const Step steps[] = {
         {"first session, otherwise empty", session(0, {}, {}, ""), {Entered{}}},
         {"the same again", session(0, {}, {}, ""), {}},
-        {"own row without champion, all ids zero", session(2, {{1, 0, "top"}, {2, 0, "middle"}, {3, 0, ""}}), {}},
+        {"own row without champion, all ids zero",
+         session(2, {{1, 0, "top"}, {2, 0, "middle"}, {3, 0, ""}}),
+         {}},
         {"own row picks 157",
          session(2, {{1, 84, "top"}, {2, 157, "middle"}, {3, 0, ""}}),
          {Locked{"middle", 157}, CompChanged{{84, 157, 0}, {}}}},
@@ -64,13 +67,20 @@ TEST(ChampSelectCompare, EnteredLockedAndComposition) {
 
 TEST(ChampSelectCompare, UnreadableIsReportedOnceUntilAReadableSession) {
     const Step steps[] = {
-        {"running phase, no team", session(1, {}, {}, "BAN_PICK"),
+        {"running phase, no team",
+         session(1, {}, {}, "BAN_PICK"),
          {Entered{}, Unreadable{no_team_reason}}},
         {"still no team", session(1, {}, {}, "FINALIZATION"), {}},
-        {"team without the player's row, lock and comp ignored", session(1, {{5, 84, "top"}}, {{6, 1, ""}}), {}},
+        {"team without the player's row, lock and comp ignored",
+         session(1, {{5, 84, "top"}}, {{6, 1, ""}}),
+         {}},
         {"lower-case phase with no team is readable", session(1, {}, {}, "ban_pick"), {}},
-        {"now the missing row is reported", session(1, {{5, 84, "top"}}), {Unreadable{no_player_row_reason}}},
-        {"readable with a lock", session(5, {{5, 84, "top"}}), {Locked{"top", 84}, CompChanged{{84}, {}}}},
+        {"now the missing row is reported",
+         session(1, {{5, 84, "top"}}),
+         {Unreadable{no_player_row_reason}}},
+        {"readable with a lock",
+         session(5, {{5, 84, "top"}}),
+         {Locked{"top", 84}, CompChanged{{84}, {}}}},
         {"planning with no team", session(5, {}, {}, "PLANNING"), {Unreadable{no_team_reason}}},
     };
     run_steps(steps);
@@ -80,7 +90,8 @@ TEST(ChampSelectCompare, RealSessionWithAnAllyLocked) {
     ChampSelectTracker tracker;
     // Custom game, BAN_PICK: own row 0 without champion, ally 1 on Irelia (39), one enemy cell.
     const auto s = session(0, {{0, 0, ""}, {1, 39, ""}}, {{2, 0, ""}});
-    EXPECT_EQ(compare_champ_select_session(tracker, s), (Events{Entered{}, CompChanged{{0, 39}, {0}}}));
+    EXPECT_EQ(compare_champ_select_session(tracker, s),
+              (Events{Entered{}, CompChanged{{0, 39}, {0}}}));
 }
 
 TEST(LeaveChampSelect, LeftOnlyWhenInChampSelectAndAlwaysClears) {
@@ -93,7 +104,8 @@ TEST(LeaveChampSelect, LeftOnlyWhenInChampSelectAndAlwaysClears) {
     compare_champ_select_session(tracker, session(0, {{0, 1, "top"}}));
     tracker.unreadable_reported = true;
     EXPECT_EQ(leave_champ_select(tracker), LcuStatus(LcuStatus::Left{}));
-    EXPECT_FALSE(tracker.in_champ_select || tracker.unreadable_reported || tracker.last_lock || tracker.last_composition);
+    EXPECT_FALSE(tracker.in_champ_select || tracker.unreadable_reported || tracker.last_lock ||
+                 tracker.last_composition);
     // A new champion select is entered again and its lock reported again.
     EXPECT_EQ(compare_champ_select_session(tracker, session(0, {{0, 1, "top"}})),
               (Events{Entered{}, Locked{"top", 1}, CompChanged{{1}, {}}}));
@@ -110,17 +122,21 @@ TEST(HandleChampSelectSession, SendsStatusesInOrderWithACachedKey) {
     bool handled = false;
     std::vector<LcuStatus> received;
     const auto s = session(4, {{4, 103, "middle"}, {5, 84, ""}}, {{9, 266, ""}});
-    boost::asio::co_spawn(io, [&, &tx = tx, &rx = rx]() -> boost::asio::awaitable<void> {
-        handled = co_await handle_champ_select_session(*client, tracker, s, tx);
-        while (rx.capacity() > 0) {
-            auto status = co_await rx.receive();
-            received.push_back(std::move(*status));
-            if (received.size() == 3) break;
-        }
-    }, boost::asio::detached);
+    boost::asio::co_spawn(
+        io,
+        [&, &tx = tx, &rx = rx]() -> boost::asio::awaitable<void> {
+            handled = co_await handle_champ_select_session(*client, tracker, s, tx);
+            while (rx.capacity() > 0) {
+                auto status = co_await rx.receive();
+                received.push_back(std::move(*status));
+                if (received.size() == 3) break;
+            }
+        },
+        boost::asio::detached);
     io.run();
     EXPECT_TRUE(handled);
-    EXPECT_EQ(received, (std::vector<LcuStatus>{LcuStatus::Entered{}, LcuStatus::Locked{103, "Ahri", "middle"},
+    EXPECT_EQ(received, (std::vector<LcuStatus>{LcuStatus::Entered{},
+                                                LcuStatus::Locked{103, "Ahri", "middle"},
                                                 LcuStatus::CompChanged{{103, 84}, {266}}}));
 }
 
@@ -133,10 +149,13 @@ TEST(HandleChampSelectSession, StopsAtTheFirstSendWithoutReceiver) {
     ChampSelectTracker tracker;
     bool handled = true;
     const auto s = session(4, {{4, 103, "middle"}});
-    boost::asio::co_spawn(io, [&, &tx = tx]() -> boost::asio::awaitable<void> {
-        // The lock would need a request; it is never made because entered already came back.
-        handled = co_await handle_champ_select_session(*client, tracker, s, tx);
-    }, boost::asio::detached);
+    boost::asio::co_spawn(
+        io,
+        [&, &tx = tx]() -> boost::asio::awaitable<void> {
+            // The lock would need a request; it is never made because entered already came back.
+            handled = co_await handle_champ_select_session(*client, tracker, s, tx);
+        },
+        boost::asio::detached);
     io.run();
     EXPECT_FALSE(handled);
     // What the first step recorded stays.

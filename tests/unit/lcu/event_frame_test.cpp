@@ -8,9 +8,9 @@ namespace qf::lcu {
 namespace {
 
 TEST(ParseEventFrame, SkipsWhatIsNotAnEvent) {
-    for (std::string_view text : {"", " \r\n\t\u3000", "{\"uri\":\"x\"}", "[]", "[5,\"OnJsonApiEvent\"]",
-                                  "[8.0,\"t\",{}]", "[\"8\",\"t\",{}]", "[-8,\"t\",{}]", "[80,\"t\",{}]",
-                                  "\"text\"", "null", "[null,8]"}) {
+    for (std::string_view text :
+         {"", " \r\n\t\u3000", "{\"uri\":\"x\"}", "[]", "[5,\"OnJsonApiEvent\"]", "[8.0,\"t\",{}]",
+          "[\"8\",\"t\",{}]", "[-8,\"t\",{}]", "[80,\"t\",{}]", "\"text\"", "null", "[null,8]"}) {
         auto frame = parse_event_frame(text);
         ASSERT_TRUE(frame.has_value()) << text << ": " << describe_lcu_error(frame.error());
         EXPECT_FALSE(frame->has_value()) << text;
@@ -22,9 +22,12 @@ TEST(ParseEventFrame, Failures) {
         {"[8]", "could not read an event frame out of the League client's response: no payload"},
         {"[8,\"OnJsonApiEvent_lol-champ-select_v1_session\"]",
          "could not read an event frame out of the League client's response: no payload"},
-        {"[8,", "could not read an event frame out of the League client's response: EOF while parsing a value at line 1 column 3"},
+        {"[8,",
+         "could not read an event frame out of the League client's response: EOF while parsing a "
+         "value at line 1 column 3"},
         {"[8,\"t\",{}] [1]",
-         "could not read an event frame out of the League client's response: trailing characters at line 1 column 12"},
+         "could not read an event frame out of the League client's response: trailing characters "
+         "at line 1 column 12"},
     };
     for (const auto& [text, message] : cases) {
         auto frame = parse_event_frame(text);
@@ -36,13 +39,15 @@ TEST(ParseEventFrame, Failures) {
     // Not JSON at all: the reader's own text, after the fixed start.
     auto frame = parse_event_frame("hello");
     ASSERT_FALSE(frame.has_value());
-    EXPECT_TRUE(describe_lcu_error(frame.error())
-                    .starts_with("could not read an event frame out of the League client's response: "));
+    EXPECT_TRUE(
+        describe_lcu_error(frame.error())
+            .starts_with("could not read an event frame out of the League client's response: "));
 }
 
 TEST(ParseEventFrame, ReadsUriTypeAndData) {
     auto frame = parse_event_frame(
-        " [8,\"OnJsonApiEvent_lol-champ-select_v1_session\",{\"data\":{\"timer\":{\"phase\":\"BAN_PICK\"}},"
+        " [8,\"OnJsonApiEvent_lol-champ-select_v1_session\",{\"data\":{\"timer\":{\"phase\":\"BAN_"
+        "PICK\"}},"
         "\"eventType\":\"Update\",\"uri\":\"/lol-champ-select/v1/session\"},\"extra\"]\n");
     ASSERT_TRUE(frame.has_value() && frame->has_value());
     EXPECT_EQ((*frame)->uri, "/lol-champ-select/v1/session");

@@ -30,12 +30,15 @@ TEST(LockfileCandidates, OrderAndDeduplication) {
          {.configured = "c:/riot games/league of legends/lockfile/"},
          {"c:/riot games/league of legends/lockfile/", fixed_d, fixed_e, fixed_f}},
         {"configured second after the environment value",
-         {.env_lockfile = "/env/lockfile", .configured = "E:\\Riot Games\\League of Legends\\lockfile"},
+         {.env_lockfile = "/env/lockfile",
+          .configured = "E:\\Riot Games\\League of Legends\\lockfile"},
          {"/env/lockfile", fixed_e, fixed_c, fixed_d, fixed_f}},
         {"install folders come after the configured path, de-duplicated, joined",
          {.configured = "/cfg",
-          .install_dirs = {"D:/Games/League of Legends/", "d:\\games\\league of legends", "G:\\LoL"}},
-         {"/cfg", "D:/Games/League of Legends/lockfile", "G:\\LoL\\lockfile", fixed_c, fixed_d, fixed_e, fixed_f}},
+          .install_dirs = {"D:/Games/League of Legends/", "d:\\games\\league of legends",
+                           "G:\\LoL"}},
+         {"/cfg", "D:/Games/League of Legends/lockfile", "G:\\LoL\\lockfile", fixed_c, fixed_d,
+          fixed_e, fixed_f}},
         {"a record naming the default C: folder takes the fixed candidate's place",
          {.install_dirs = {"C:/Riot Games/League of Legends"}},
          {"C:/Riot Games/League of Legends\\lockfile", fixed_d, fixed_e, fixed_f}},
@@ -43,7 +46,8 @@ TEST(LockfileCandidates, OrderAndDeduplication) {
          {.env_lockfile = "/A/lockfile", .configured = "\\a\\lockfile\\\\"},
          {"/A/lockfile", fixed_c, fixed_d, fixed_e, fixed_f}},
     };
-    for (const auto& c : cases) EXPECT_EQ(build_lockfile_candidates(c.sources), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(build_lockfile_candidates(c.sources), c.expected) << c.name;
 }
 
 TEST(LockfileCandidates, JoinAddsABackslashUnlessTheFolderEndsWithASeparator) {
@@ -54,8 +58,10 @@ TEST(LockfileCandidates, JoinAddsABackslashUnlessTheFolderEndsWithASeparator) {
 }
 
 TEST(LockfileCandidates, PathKey) {
-    EXPECT_EQ(normalize_path_key("C:/Riot Games/League of Legends/"), "c:\\riot games\\league of legends");
-    EXPECT_EQ(normalize_path_key("c:\\riot games\\league of legends"), "c:\\riot games\\league of legends");
+    EXPECT_EQ(normalize_path_key("C:/Riot Games/League of Legends/"),
+              "c:\\riot games\\league of legends");
+    EXPECT_EQ(normalize_path_key("c:\\riot games\\league of legends"),
+              "c:\\riot games\\league of legends");
     EXPECT_EQ(normalize_path_key("D:\\X\\\\//"), "d:\\x");
     // Only ASCII letters are folded; invalid UTF-8 compares through its display text.
     EXPECT_EQ(normalize_path_key("\xC3\x89/\xff"), "\xC3\x89\\\xEF\xBF\xBD");
@@ -63,15 +69,19 @@ TEST(LockfileCandidates, PathKey) {
 }
 
 TEST(LockfileCandidates, LeagueInstallFolders) {
-    const std::vector<std::string> names = {"D:/Games/LEAGUE OF LEGENDS/", "E:/Riot Games/VALORANT/live/",
-                                            "F:/league of legendsx", "G:/League of"};
-    EXPECT_EQ(league_install_dirs(names), (Paths{"D:/Games/LEAGUE OF LEGENDS/", "F:/league of legendsx"}));
+    const std::vector<std::string> names = {"D:/Games/LEAGUE OF LEGENDS/",
+                                            "E:/Riot Games/VALORANT/live/", "F:/league of legendsx",
+                                            "G:/League of"};
+    EXPECT_EQ(league_install_dirs(names),
+              (Paths{"D:/Games/LEAGUE OF LEGENDS/", "F:/league of legendsx"}));
 }
 
 TEST(LockfileCandidates, InstallPathOfProductSettings) {
     const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-        {"product_install_full_path: \"D:/Riot Games/League of Legends\"\n", "D:/Riot Games/League of Legends"},
-        {"locale: en_US\r\n  product_install_full_path:   'C:/Riot Games/League of Legends'  \r\nx: y",
+        {"product_install_full_path: \"D:/Riot Games/League of Legends\"\n",
+         "D:/Riot Games/League of Legends"},
+        {"locale: en_US\r\n  product_install_full_path:   'C:/Riot Games/League of Legends'  "
+         "\r\nx: y",
          "C:/Riot Games/League of Legends"},
         {"product_install_full_path:\"'D:/a \"b\"/c'\"", "D:/a \"b\"/c"},
         {"product_install_full_path: D:\\LoL", "D:\\LoL"},

@@ -36,7 +36,8 @@ protected:
     }
 
     void TearDown() override {
-        for (const char* name : {"QUILLFORGE_LOCKFILE", "ProgramData", "WINEPREFIX"}) ::unsetenv(name);
+        for (const char* name : {"QUILLFORGE_LOCKFILE", "ProgramData", "WINEPREFIX"})
+            ::unsetenv(name);
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -81,10 +82,8 @@ TEST_F(LockfileSearch, ACandidateNamingTheSameHostFileAsAnotherStaysListed) {
     std::vector<fs::path> candidates;
     find_lockfile(drive_c(default_install), candidates);
     const std::vector<fs::path> expected = {
-        drive_c(default_install),
-        drive_c(default_install),
-        unmapped('d', default_install),
-        unmapped('e', default_install),
+        drive_c(default_install),       drive_c(default_install),
+        unmapped('d', default_install), unmapped('e', default_install),
         unmapped('f', default_install),
     };
     EXPECT_EQ(candidates, expected);
@@ -92,7 +91,8 @@ TEST_F(LockfileSearch, ACandidateNamingTheSameHostFileAsAnotherStaysListed) {
 
 TEST_F(LockfileSearch, RecordsInsideTheWinePrefixAreFoundAndMapped) {
     const fs::path program_data = prefix_ / "drive_c" / "ProgramData";
-    // Member names are visited in ascending order: E:/Games before F:/Other, whatever the file says.
+    // Member names are visited in ascending order: E:/Games before F:/Other, whatever the file
+    // says.
     write_file(program_data / "Riot Games" / "RiotClientInstalls.json", R"({
         "associated_client": {
             "F:/Other/league of legends/": "C:/Riot Games/Riot Client/RiotClientServices.exe",
@@ -103,12 +103,15 @@ TEST_F(LockfileSearch, RecordsInsideTheWinePrefixAreFoundAndMapped) {
     })");
     write_file(program_data / "Riot Games" / "Metadata" / "league_of_legends.live" /
                    "league_of_legends.live.product_settings.yaml",
-               "product_install_root: \"C:/\"\r\nproduct_install_full_path: \"C:/Riot Games/League of Legends\"\r\n");
-    write_file(program_data / "Riot Games" / "Metadata" / "valorant.live" / "valorant.live.product_settings.yaml",
+               "product_install_root: \"C:/\"\r\nproduct_install_full_path: \"C:/Riot Games/League "
+               "of Legends\"\r\n");
+    write_file(program_data / "Riot Games" / "Metadata" / "valorant.live" /
+                   "valorant.live.product_settings.yaml",
                "product_install_full_path: \"D:/VALORANT\"\n");
     fs::create_directories(root_ / "e-drive");
     fs::create_directory_symlink(root_ / "e-drive", prefix_ / "dosdevices" / "e:");
-    write_file(root_ / "e-drive" / "Games" / "LEAGUE OF LEGENDS" / "lockfile", "LeagueClient:42:50123:secret:https");
+    write_file(root_ / "e-drive" / "Games" / "LEAGUE OF LEGENDS" / "lockfile",
+               "LeagueClient:42:50123:secret:https");
 
     std::vector<fs::path> candidates;
     auto lookup = find_lockfile(std::nullopt, candidates);
@@ -130,7 +133,8 @@ TEST_F(LockfileSearch, ProgramDataFromTheEnvironmentAndBrokenRecordsAreSilent) {
     const fs::path program_data = root_ / "ProgramData";
     ::setenv("ProgramData", program_data.c_str(), 1);
     // Not one JSON value: contributes nothing.
-    write_file(program_data / "Riot Games" / "RiotClientInstalls.json", R"({"associated_client": {"D:/League of Legends": 1}} x)");
+    write_file(program_data / "Riot Games" / "RiotClientInstalls.json",
+               R"({"associated_client": {"D:/League of Legends": 1}} x)");
     write_file(program_data / "Riot Games" / "Metadata" / "league_of_legends.pbe" /
                    "league_of_legends.pbe.product_settings.yaml",
                "product_install_full_path: 'G:\\LoL PBE'\n");
@@ -143,7 +147,8 @@ TEST_F(LockfileSearch, ProgramDataFromTheEnvironmentAndBrokenRecordsAreSilent) {
               0);
 
     EXPECT_EQ(lockfile_candidates(std::nullopt),
-              (std::vector<std::string>{"G:\\LoL PBE\\lockfile", "C:\\Riot Games\\League of Legends\\lockfile",
+              (std::vector<std::string>{"G:\\LoL PBE\\lockfile",
+                                        "C:\\Riot Games\\League of Legends\\lockfile",
                                         "D:\\Riot Games\\League of Legends\\lockfile",
                                         "E:\\Riot Games\\League of Legends\\lockfile",
                                         "F:\\Riot Games\\League of Legends\\lockfile"}));
@@ -174,20 +179,35 @@ TEST_F(LockfileSearch, CandidateOutcomes) {
         {"malformed then valid", {missing, malformed, valid}, Lockfile{1, 2, "pw", "https"}},
         {"malformed alone",
          {malformed},
-         LcuError::lockfile_malformed(malformed.string(), "port 65536: number too large to fit in target type")},
-        {"a folder", {folder}, LcuError::lockfile_unreadable(folder.string(), "Is a directory (os error 21)")},
-        {"not UTF-8", {not_utf8}, LcuError::lockfile_unreadable(not_utf8.string(), "stream did not contain valid UTF-8")},
+         LcuError::lockfile_malformed(malformed.string(),
+                                      "port 65536: number too large to fit in target type")},
+        {"a folder",
+         {folder},
+         LcuError::lockfile_unreadable(folder.string(), "Is a directory (os error 21)")},
+        {"not UTF-8",
+         {not_utf8},
+         LcuError::lockfile_unreadable(not_utf8.string(), "stream did not contain valid UTF-8")},
         {"a FIFO", {fifo}, LcuError::lockfile_unreadable(fifo.string(), "not a regular file")},
-        {"a device", {"/dev/zero"}, LcuError::lockfile_unreadable("/dev/zero", "not a regular file")},
-        {"too large", {huge}, LcuError::lockfile_unreadable(huge.string(), "file is larger than 65536 bytes")},
-        {"first error wins", {folder, malformed, fifo}, LcuError::lockfile_unreadable(folder.string(), "Is a directory (os error 21)")},
+        {"a device",
+         {"/dev/zero"},
+         LcuError::lockfile_unreadable("/dev/zero", "not a regular file")},
+        {"too large",
+         {huge},
+         LcuError::lockfile_unreadable(huge.string(), "file is larger than 65536 bytes")},
+        {"first error wins",
+         {folder, malformed, fifo},
+         LcuError::lockfile_unreadable(folder.string(), "Is a directory (os error 21)")},
         {"unreadable then valid", {fifo, folder, valid}, Lockfile{1, 2, "pw", "https"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_lockfile_candidates(c.candidates), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(read_lockfile_candidates(c.candidates), c.expected) << c.name;
 }
 
 TEST_F(LockfileSearch, DisplayTextReplacesInvalidUtf8) {
-    EXPECT_EQ(display_path(fs::path("/tmp/a\xff" "b/lockfile")), "/tmp/a\xEF\xBF\xBD" "b/lockfile");
+    EXPECT_EQ(display_path(fs::path("/tmp/a\xff"
+                                    "b/lockfile")),
+              "/tmp/a\xEF\xBF\xBD"
+              "b/lockfile");
 }
 
 }  // namespace

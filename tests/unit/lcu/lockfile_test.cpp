@@ -41,7 +41,8 @@ TEST(ParseLockfile, Rejected) {
         {"LeagueClient:1:2:https", "expected 5 colon-separated fields, found 4"},
         {"LeagueClient: 1:2:pw:https", "PID  1: invalid digit found in string"},
         {"LeagueClient::2:pw:https", "PID : cannot parse integer from empty string"},
-        {"LeagueClient:4294967296:2:pw:https", "PID 4294967296: number too large to fit in target type"},
+        {"LeagueClient:4294967296:2:pw:https",
+         "PID 4294967296: number too large to fit in target type"},
         {"LeagueClient:0x1:2:pw:https", "PID 0x1: invalid digit found in string"},
         {"LeagueClient:1:65536:pw:https", "port 65536: number too large to fit in target type"},
         {"LeagueClient:1:-1:pw:https", "port -1: invalid digit found in string"},
@@ -58,7 +59,8 @@ TEST(ParseLockfile, Rejected) {
 
 TEST(LockfileProtocol, OnlyHttpInAnyCaseIsPlain) {
     for (auto p : {"http", "HTTP", "Http", "hTtP"}) EXPECT_TRUE(is_plain_protocol(p)) << p;
-    for (auto p : {"https", "", "ws", "httpx", "http ", " http"}) EXPECT_FALSE(is_plain_protocol(p)) << p;
+    for (auto p : {"https", "", "ws", "httpx", "http ", " http"})
+        EXPECT_FALSE(is_plain_protocol(p)) << p;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(ChampSelectSessionReader, RealSessions) {
     ASSERT_TRUE(b.has_value()) << describe_lcu_error(b.error());
     EXPECT_EQ(*b, (ChampSelectSession{0, {{0, 0, ""}, {1, 39, ""}}, {{2, 0, ""}}, {"BAN_PICK"}}));
 
-    auto ranked = read_text(from_python_literals(fixture("champselect_session_ranked_planning_2024-11.pylike.json")));
+    auto ranked = read_text(
+        from_python_literals(fixture("champselect_session_ranked_planning_2024-11.pylike.json")));
     ASSERT_TRUE(ranked.has_value()) << describe_lcu_error(ranked.error());
     EXPECT_EQ(ranked->local_player_cell_id, 3);
     EXPECT_EQ(ranked->timer.phase, "PLANNING");
@@ -58,8 +59,9 @@ TEST(ChampSelectSessionReader, MissingMembersTakeDefaults) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(*row, (ChampSelectSession{-2, {{3, 0, ""}}, {}, {""}}));
 
-    auto extra = read_text(R"({"actions":[[{"x":true}]],"bench":{"a":[1,2]},"isCustomGame":false,)"
-                           R"("myTeam":[{"cellId":1,"championId":4294967295,"spell1Id":4,"nested":{"k":null}}]})");
+    auto extra = read_text(
+        R"({"actions":[[{"x":true}]],"bench":{"a":[1,2]},"isCustomGame":false,)"
+        R"("myTeam":[{"cellId":1,"championId":4294967295,"spell1Id":4,"nested":{"k":null}}]})");
     ASSERT_TRUE(extra.has_value());
     EXPECT_EQ(extra->my_team, (std::vector<TeamMember>{{1, 4294967295u, ""}}));
 }
@@ -67,7 +69,8 @@ TEST(ChampSelectSessionReader, MissingMembersTakeDefaults) {
 TEST(ChampSelectSessionReader, WrongTypesFailTheWholeSession) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {R"({"myTeam":[{"championId":-1}]})", "invalid value: integer `-1`, expected u32"},
-        {R"({"myTeam":[{"championId":4294967296}]})", "invalid value: integer `4294967296`, expected u32"},
+        {R"({"myTeam":[{"championId":4294967296}]})",
+         "invalid value: integer `4294967296`, expected u32"},
         {R"({"myTeam":[{"cellId":2.0}]})", "invalid type: floating point `2.0`, expected i64"},
         {R"({"localPlayerCellId":"3"})", "invalid type: string \"3\", expected i64"},
         {R"({"timer":null})", "invalid type: null, expected struct Timer"},
@@ -81,9 +84,11 @@ TEST(ChampSelectSessionReader, WrongTypesFailTheWholeSession) {
     for (const auto& [text, detail] : cases) {
         auto session = read_text(text);
         ASSERT_FALSE(session.has_value()) << text;
-        EXPECT_EQ(describe_lcu_error(session.error()),
-                  std::string("could not read the champ select session out of the League client's response: ") +
-                      std::string(detail))
+        EXPECT_EQ(
+            describe_lcu_error(session.error()),
+            std::string(
+                "could not read the champ select session out of the League client's response: ") +
+                std::string(detail))
             << text;
     }
 }

@@ -6,48 +6,48 @@ namespace qf::net {
 namespace {
 
 TEST(ReasonPhrase, FollowsTheRfc9110Table) {
-  const std::vector<std::pair<unsigned, std::string_view>> cases = {
-      {100, "Continue"},
-      {101, "Switching Protocols"},
-      {200, "OK"},
-      {202, "Accepted"},
-      {203, "Non-Authoritative Information"},
-      {204, "No Content"},
-      {206, "Partial Content"},
-      {301, "Moved Permanently"},
-      {302, "Found"},
-      {304, "Not Modified"},
-      {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {404, "Not Found"},
-      {407, "Proxy Authentication Required"},
-      {413, "Content Too Large"},
-      {416, "Range Not Satisfiable"},
-      {421, "Misdirected Request"},
-      {422, "Unprocessable Content"},
-      {426, "Upgrade Required"},
-      {500, "Internal Server Error"},
-      {503, "Service Unavailable"},
-      {505, "HTTP Version Not Supported"},
-      // Reserved as "(Unused)" in RFC 9110, or defined elsewhere: no standard phrase here.
-      {306, "<unknown status code>"},
-      {418, "<unknown status code>"},
-      {102, "<unknown status code>"},
-      {207, "<unknown status code>"},
-      {429, "<unknown status code>"},
-      {0, "<unknown status code>"},
-      {599, "<unknown status code>"},
-      {999, "<unknown status code>"},
-  };
-  for (const auto& [code, phrase] : cases) EXPECT_EQ(reason_phrase(code), phrase) << code;
+    const std::vector<std::pair<unsigned, std::string_view>> cases = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {200, "OK"},
+        {202, "Accepted"},
+        {203, "Non-Authoritative Information"},
+        {204, "No Content"},
+        {206, "Partial Content"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {304, "Not Modified"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {404, "Not Found"},
+        {407, "Proxy Authentication Required"},
+        {413, "Content Too Large"},
+        {416, "Range Not Satisfiable"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Content"},
+        {426, "Upgrade Required"},
+        {500, "Internal Server Error"},
+        {503, "Service Unavailable"},
+        {505, "HTTP Version Not Supported"},
+        // Reserved as "(Unused)" in RFC 9110, or defined elsewhere: no standard phrase here.
+        {306, "<unknown status code>"},
+        {418, "<unknown status code>"},
+        {102, "<unknown status code>"},
+        {207, "<unknown status code>"},
+        {429, "<unknown status code>"},
+        {0, "<unknown status code>"},
+        {599, "<unknown status code>"},
+        {999, "<unknown status code>"},
+    };
+    for (const auto& [code, phrase] : cases) EXPECT_EQ(reason_phrase(code), phrase) << code;
 }
 
 TEST(StatusText, JoinsCodeAndPhrase) {
-  EXPECT_EQ(status_text(404), "404 Not Found");
-  EXPECT_EQ(status_text(500), "500 Internal Server Error");
-  EXPECT_EQ(status_text(799), "799 <unknown status code>");
+    EXPECT_EQ(status_text(404), "404 Not Found");
+    EXPECT_EQ(status_text(500), "500 Internal Server Error");
+    EXPECT_EQ(status_text(799), "799 <unknown status code>");
 }
 
 }  // namespace

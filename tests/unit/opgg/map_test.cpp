@@ -67,9 +67,12 @@ TEST(MapAnalysis, RealAnswersWithoutItemsAreNoData) {
 }
 
 TEST(MapAnalysis, AnswerWithoutDataMemberIsItsOwnData) {
-    const auto nested = json_of(R"({"data":{"core_items":{"ids":[1]},"summary":{"average_stats":{"play":9}}}})");
-    const auto flat = json_of(R"({"core_items":{"ids":[1]},"summary":{"average_stats":{"play":9}}})");
-    EXPECT_EQ(json_text(map_opgg_analysis(ahri, nested, "L")), json_text(map_opgg_analysis(ahri, flat, "L")));
+    const auto nested =
+        json_of(R"({"data":{"core_items":{"ids":[1]},"summary":{"average_stats":{"play":9}}}})");
+    const auto flat =
+        json_of(R"({"core_items":{"ids":[1]},"summary":{"average_stats":{"play":9}}})");
+    EXPECT_EQ(json_text(map_opgg_analysis(ahri, nested, "L")),
+              json_text(map_opgg_analysis(ahri, flat, "L")));
     const auto result = map_opgg_analysis(ahri, flat, "L");
     ASSERT_TRUE(result.build());
     EXPECT_EQ(result.build()->stats->games, 9u);
@@ -113,8 +116,10 @@ TEST(MapAnalysis, LaterGroupsOverlappingEarlierOnesAreDropped) {
 }
 
 TEST(MapAnalysis, CoreGroupAloneIsFoundAndRunesAloneAreNot) {
-    EXPECT_TRUE(map_opgg_analysis(ahri, json_of(R"({"core_items":{"ids":[3089]}})"), "OP.GG").build());
-    const auto no_items = json_of(R"({"runes":{"primary_rune_ids":[8112]},"summoner_spells":{"ids":[4]},
+    EXPECT_TRUE(
+        map_opgg_analysis(ahri, json_of(R"({"core_items":{"ids":[3089]}})"), "OP.GG").build());
+    const auto no_items =
+        json_of(R"({"runes":{"primary_rune_ids":[8112]},"summoner_spells":{"ids":[4]},
                                       "skills":{"order":"QWE"},"summary":{"average_stats":{"play":5}}})");
     EXPECT_TRUE(map_opgg_analysis(ahri, no_items, "OP.GG").no_data());
     EXPECT_FALSE(map_opgg_matchup(ahri_vs_zed, no_items, "OP.GG"));
@@ -134,7 +139,8 @@ TEST(MapAnalysis, ArraysAreNotReadAsSingleSections) {
 }
 
 TEST(MapAnalysis, StatsComeOnlyFromAverageStats) {
-    const auto root = json_of(R"({"core_items":{"ids":[1]},"play":99,"counters":[{"champion_name":"Zed","play":5}],
+    const auto root = json_of(
+        R"({"core_items":{"ids":[1]},"play":99,"counters":[{"champion_name":"Zed","play":5}],
                                    "summary":{"average_stats":{"win_rate":"51%","ban_rate":0.1}}})");
     const auto result = map_opgg_analysis(ahri_vs_zed, root, "OP.GG");
     ASSERT_TRUE(result.build());
@@ -142,22 +148,26 @@ TEST(MapAnalysis, StatsComeOnlyFromAverageStats) {
     EXPECT_EQ(result.build()->stats->games, std::nullopt);
     EXPECT_EQ(result.build()->stats->win_rate, 0.51);
     EXPECT_EQ(result.build()->matchup, std::nullopt);
-    EXPECT_EQ(map_opgg_analysis(ahri, json_of(R"({"core_items":{"ids":[1]},"summary":[1]})"), "OP.GG")
-                  .build()->stats,
-              std::nullopt);
+    EXPECT_EQ(
+        map_opgg_analysis(ahri, json_of(R"({"core_items":{"ids":[1]},"summary":[1]})"), "OP.GG")
+            .build()
+            ->stats,
+        std::nullopt);
 }
 
 TEST(MapAnalysis, ChampionRefCarriesTheRequestId) {
     BuildRequest request = ahri;
     request.champion_id = 103;
     const auto result = map_opgg_analysis(request, json_of(R"({"core_items":{"ids":[1]},
-                                                                "trends":{"win":[{"version":"16.17"}]}})"), "OP.GG");
+                                                                "trends":{"win":[{"version":"16.17"}]}})"),
+                                          "OP.GG");
     ASSERT_TRUE(result.build());
     EXPECT_EQ(result.build()->champion.id, 103u);
     EXPECT_EQ(result.build()->source.patch, "16.17");
 }
 
-boost::json::value matchup_answer(std::string_view data_members, std::string_view root_members = "") {
+boost::json::value matchup_answer(std::string_view data_members,
+                                  std::string_view root_members = "") {
     std::string text = "{";
     if (!root_members.empty()) text += std::string(root_members) + ",";
     text += R"("data":{"core_items":[{"ids":[1]}])";
@@ -191,37 +201,46 @@ TEST(MapMatchup, NoteAndCounterStats) {
 }
 
 TEST(MapMatchup, CounterEntryRules) {
-    auto build = map_opgg_matchup(ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":0,"win":0}])"), "OP.GG");
+    auto build = map_opgg_matchup(
+        ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":0,"win":0}])"),
+        "OP.GG");
     ASSERT_TRUE(build && build->stats);
     EXPECT_EQ(build->stats->games, 0u);
     EXPECT_EQ(build->stats->win_rate, std::nullopt);
 
     // Only the first entry with the name counts, even when a later one would be readable.
-    build = map_opgg_matchup(ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":120.0,"win":60},
-                                                                        {"champion_name":"Zed","play":120,"win":60}])"), "OP.GG");
+    build = map_opgg_matchup(
+        ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":120.0,"win":60},
+                                                                        {"champion_name":"Zed","play":120,"win":60}])"),
+        "OP.GG");
     ASSERT_TRUE(build);
     EXPECT_EQ(build->stats, std::nullopt);
 
-    build = map_opgg_matchup(ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"zed","play":10}])"), "OP.GG");
+    build = map_opgg_matchup(
+        ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"zed","play":10}])"), "OP.GG");
     EXPECT_EQ(build->stats, std::nullopt);  // names compare byte for byte
-    build = map_opgg_matchup(ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":10,"win":"5"}])"), "OP.GG");
+    build = map_opgg_matchup(
+        ahri_vs_zed, matchup_answer(R"("counters":[{"champion_name":"Zed","play":10,"win":"5"}])"),
+        "OP.GG");
     EXPECT_EQ(build->stats->games, 10u);
     EXPECT_EQ(build->stats->win_rate, std::nullopt);
-    build = map_opgg_matchup(ahri_vs_zed, matchup_answer(R"("counters":{"champion_name":"Zed","play":10})"), "OP.GG");
+    build = map_opgg_matchup(
+        ahri_vs_zed, matchup_answer(R"("counters":{"champion_name":"Zed","play":10})"), "OP.GG");
     EXPECT_EQ(build->stats, std::nullopt);
 }
 
 TEST(MapMatchup, LaneAdvantageRule) {
-    const auto lane = [](std::string_view holder, std::string_view root_members = "")
-        -> std::optional<LaneAdvantage> {
-        std::string data = holder.empty() ? "" : R"("lane_advantage_champion":)" + std::string(holder);
+    const auto lane = [](std::string_view holder,
+                         std::string_view root_members = "") -> std::optional<LaneAdvantage> {
+        std::string data =
+            holder.empty() ? "" : R"("lane_advantage_champion":)" + std::string(holder);
         auto build = map_opgg_matchup(ahri_vs_zed, matchup_answer(data, root_members), "OP.GG");
         return build->matchup->lane_advantage;
     };
     EXPECT_EQ(lane(R"("NUNU")", R"("opponent_champion":"NUNU")"), LaneAdvantage::theirs);
     EXPECT_EQ(lane(R"("Ahri")"), LaneAdvantage::ours);
     EXPECT_EQ(lane(R"(" AHRI ")", R"("my_champion":"AHRI")"), LaneAdvantage::ours);
-    EXPECT_EQ(lane(R"("AHRI")"), LaneAdvantage::even);  // no name-form conversion
+    EXPECT_EQ(lane(R"("AHRI")"), LaneAdvantage::even);   // no name-form conversion
     EXPECT_EQ(lane(R"("Zed")"), LaneAdvantage::theirs);  // the request's opponent key
     EXPECT_EQ(lane(R"("Someone")"), LaneAdvantage::even);
     EXPECT_EQ(lane(R"("  ")"), std::nullopt);
@@ -232,7 +251,8 @@ TEST(MapMatchup, OpponentNameFallsBackToTheKey) {
     auto build = map_opgg_matchup(ahri_vs_zed, matchup_answer(""), "OP.GG");
     ASSERT_TRUE(build);
     EXPECT_EQ(build->matchup->opponent.name, "Zed");
-    build = map_opgg_matchup(ahri_vs_zed, matchup_answer("", R"("opponent_champion":" ZED ")"), "OP.GG");
+    build = map_opgg_matchup(ahri_vs_zed, matchup_answer("", R"("opponent_champion":" ZED ")"),
+                             "OP.GG");
     EXPECT_EQ(build->matchup->opponent.name, "ZED");
     EXPECT_EQ(build->matchup->opponent.key, "Zed");
     build = map_opgg_matchup(ahri, matchup_answer(""), "OP.GG");

@@ -23,7 +23,8 @@ TEST(EventStream, EventsFieldsAndLineEndings) {
     };
     const Case cases[] = {
         // A notification first, then the reply; event, id and comment lines have no effect.
-        {"event: message\nid: 1\ndata: {\"method\":\"n\"}\n\n: comment\ndata: {\"id\":1,\"result\":{}}\n\n",
+        {"event: message\nid: 1\ndata: {\"method\":\"n\"}\n\n: comment\ndata: "
+         "{\"id\":1,\"result\":{}}\n\n",
          R"([{"method":"n"},{"id":1,"result":{}}])"},
         {"data:{\"a\":1}\n\n", R"([{"a":1}])"},
         {"data: {\"a\":1}\n\n", R"([{"a":1}])"},
@@ -32,7 +33,7 @@ TEST(EventStream, EventsFieldsAndLineEndings) {
         {"data: \"x\"\n\n", R"(["x"])"},
         {"data: [1,\ndata: 2]\n\n", "[1,2]"},                       // joined with "\n"
         {"data: not json\n\ndata: {\"b\":2}\n\n", R"([{"b":2}])"},  // unreadable event dropped
-        {"data: {\"c\":3}", R"([{"c":3}])"},                         // no final blank line
+        {"data: {\"c\":3}", R"([{"c":3}])"},                        // no final blank line
         {"data: {\"d\":4}\r\n\r\ndata: {\"e\":5}\r\n", R"([{"d":4},{"e":5}])"},
         {"data: {\"f\":6}\r\r\n\r\n", R"([{"f":6}])"},  // "\r\n" and one more "\r"
         {"data: {\"g\":\ndata:7}\n", R"([{"g":7}])"},
@@ -50,8 +51,11 @@ TEST(EventStream, CarriageReturnInsideDataLineIsKeptButTrimmed) {
 }
 
 TEST(PickReply, FirstWithResultOrErrorWhateverItsId) {
-    const auto messages = json_of(R"([1, {"method":"x"}, {"id":99,"error":{"code":1}}, {"id":1,"result":2}])").as_array();
-    const auto reply = pick_reply(std::vector<boost::json::value>(messages.begin(), messages.end()));
+    const auto messages =
+        json_of(R"([1, {"method":"x"}, {"id":99,"error":{"code":1}}, {"id":1,"result":2}])")
+            .as_array();
+    const auto reply =
+        pick_reply(std::vector<boost::json::value>(messages.begin(), messages.end()));
     ASSERT_TRUE(reply);
     EXPECT_EQ(boost::json::value(*reply), json_of(R"({"id":99,"error":{"code":1}})"));
     const std::vector<boost::json::value> none{json_of(R"({"jsonrpc":"2.0"})"), json_of("null")};
@@ -60,9 +64,10 @@ TEST(PickReply, FirstWithResultOrErrorWhateverItsId) {
 }
 
 TEST(ToolText, JoinsTextItems) {
-    EXPECT_EQ(tool_text(json_of(R"({"content":[{"type":"text","text":"a"},{"type":"image","data":"x"},
+    EXPECT_EQ(
+        tool_text(json_of(R"({"content":[{"type":"text","text":"a"},{"type":"image","data":"x"},
                                              {"text":7},{"type":"whatever","text":"b"}]})")),
-              "a\nb");
+        "a\nb");
     EXPECT_EQ(tool_text(json_of(R"({"content":[{"type":"text","text":""}]})")), "");
     EXPECT_EQ(tool_text(json_of(R"({"content":[{"type":"image"}]})")), std::nullopt);
     EXPECT_EQ(tool_text(json_of(R"({"content":{"text":"a"}})")), std::nullopt);
@@ -97,7 +102,8 @@ TEST(RpcRequest, IdsCountFromOne) {
     McpClient client("http://127.0.0.1:9/mcp", nullptr, "OP.GG");
     const auto first = client.rpc_request("initialize", boost::json::object());
     const auto second = client.rpc_request("tools/call", json_of("[1]"));
-    EXPECT_EQ(boost::json::value(first), json_of(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"));
+    EXPECT_EQ(boost::json::value(first),
+              json_of(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"));
     EXPECT_EQ(second.at("id"), json_of("2"));
     EXPECT_TRUE(second.at("id").is_uint64());
 }

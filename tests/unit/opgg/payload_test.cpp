@@ -38,21 +38,19 @@ TEST_P(PayloadCases, DecodesLikeTheNotationSays) {
 INSTANTIATE_TEST_SUITE_P(
     Notation, PayloadCases,
     ::testing::Values(
-        Case{"records_pair_fields_with_arguments",
-             "class Position: name, stats\nclass Stats: play, win\n"
-             "[Position(\"top\", Stats(120, 64)), Position(\"mid\", Stats(40))]",
-             R"([{"name":"top","stats":{"play":120,"win":64}},{"name":"mid","stats":{"play":40}}])"},
+        Case{
+            "records_pair_fields_with_arguments",
+            "class Position: name, stats\nclass Stats: play, win\n"
+            "[Position(\"top\", Stats(120, 64)), Position(\"mid\", Stats(40))]",
+            R"([{"name":"top","stats":{"play":120,"win":64}},{"name":"mid","stats":{"play":40}}])"},
         Case{"surplus_arguments_and_undeclared_classes_give_arrays",
              "class Tip: text, level\n[Tip(\"hold\\nlane\", 2, 3), Other(1), None,\nTrue, MID]",
              R"([["hold\nlane",2,3],[1],null,true,"MID"])"},
         Case{"value_lines_join_without_separator", "[1\n2]", "[12]"},
         Case{"sentence_fails", "Champion not found", std::nullopt},
-        Case{"keyword_None", "None", "null"},
-        Case{"keyword_True", "True", "true"},
-        Case{"keyword_False", "False", "false"},
-        Case{"keyword_null", "null", "null"},
-        Case{"keyword_true", "true", "true"},
-        Case{"keyword_false", "false", "false"},
+        Case{"keyword_None", "None", "null"}, Case{"keyword_True", "True", "true"},
+        Case{"keyword_False", "False", "false"}, Case{"keyword_null", "null", "null"},
+        Case{"keyword_true", "true", "true"}, Case{"keyword_false", "false", "false"},
         Case{"other_name_is_text", "MID", R"("MID")"},
         Case{"keyword_called_is_constructor", "None(1)", "[1]"},
         Case{"class_without_fields_no_arguments", "class Empty:\nEmpty()", "{}"},
@@ -61,10 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"declaration_after_value", "Foo(1, 2)\nclass Foo: a, b", R"({"a":1,"b":2})"},
         Case{"class_line_without_colon_is_value_text", "class Foo\nFoo(1)", std::nullopt},
         Case{"later_declaration_wins", "class A: x\nclass A: y\nA(1)", R"({"y":1})"},
-        Case{"field_declared_twice_takes_later_argument", "class P: a, a\nP(1, 2)",
-             R"({"a":2})"},
-        Case{"empty_field_pieces_dropped", "class Pair: a, , b\nPair(1, 2)",
-             R"({"a":1,"b":2})"},
+        Case{"field_declared_twice_takes_later_argument", "class P: a, a\nP(1, 2)", R"({"a":2})"},
+        Case{"empty_field_pieces_dropped", "class Pair: a, , b\nPair(1, 2)", R"({"a":1,"b":2})"},
         Case{"colons_after_the_first_belong_to_fields", "class K: a:b, c\nK(1, 2)",
              R"({"a:b":1,"c":2})"},
         Case{"fields_beyond_last_argument_left_out", "class T: a, b, c\nT(1)", R"({"a":1})"},
@@ -75,12 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"escaped_multibyte_character", "\"\\\xC3\xA9\"", "\"\xC3\xA9\""},
         Case{"unclosed_string", R"("abc)", std::nullopt},
         Case{"string_ends_after_backslash", R"("abc\)", std::nullopt},
-        Case{"non_ascii_name", "\xC3\x91" "and\xC3\xBA", "\"\xC3\x91" "and\xC3\xBA\""},
+        Case{"non_ascii_name",
+             "\xC3\x91"
+             "and\xC3\xBA",
+             "\"\xC3\x91"
+             "and\xC3\xBA\""},
         Case{"non_ascii_digit_continues_a_name", "x\xD9\xA3", "\"x\xD9\xA3\""},
         Case{"non_ascii_digit_starts_nothing", "\xD9\xA3", std::nullopt},
-        Case{"unicode_white_space_separates", "[1\xC2\xA0" "2\xE3\x80\x80]", "[1,2]"},
-        Case{"commas_optional", "[1 2]", "[1,2]"},
-        Case{"trailing_comma", "[1, 2,]", "[1,2]"},
+        Case{"unicode_white_space_separates",
+             "[1\xC2\xA0"
+             "2\xE3\x80\x80]",
+             "[1,2]"},
+        Case{"commas_optional", "[1 2]", "[1,2]"}, Case{"trailing_comma", "[1, 2,]", "[1,2]"},
         Case{"constructor_trailing_comma", "class P: a\nP(1,)", R"({"a":1})"},
         Case{"leading_comma_fails", "[,1]", std::nullopt},
         Case{"double_comma_fails", "[1,,2]", std::nullopt},
@@ -88,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unclosed_arguments", "class P: a\nP(1", std::nullopt},
         Case{"name_blank_parenthesis_is_trailing_input", "Foo (1)", std::nullopt},
         Case{"only_declarations", "class A: x\nclass B: y", std::nullopt},
-        Case{"only_blank_lines", " \n\t\n", std::nullopt},
-        Case{"empty", "", std::nullopt},
+        Case{"only_blank_lines", " \n\t\n", std::nullopt}, Case{"empty", "", std::nullopt},
         Case{"crlf_lines", "class A: x\r\nA(1)\r\n", R"({"x":1})"},
         Case{"integers", "[0, 7, -7, 18446744073709551615, -9223372036854775808]",
              "[0,7,-7,18446744073709551615,-9223372036854775808]"},
@@ -133,9 +134,13 @@ TEST(Payload, NestingIsBounded) {
 }
 
 TEST(Payload, InvalidUtf8IsReplacedNotTrusted) {
-    const auto v = decode_payload("\"a\xFF" "b\"");
+    const auto v = decode_payload(
+        "\"a\xFF"
+        "b\"");
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->as_string(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(v->as_string(),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Payload, RealAnswersDecode) {
@@ -152,10 +157,10 @@ TEST(Payload, JinxAnswerHasItsBuildFields) {
     const auto decoded = decode_payload(read_fixture(analysis_fixtures[0]));
     ASSERT_TRUE(decoded);
     const auto& data = decoded->at("data");
-    EXPECT_EQ(data.at("core_items"),
-              json_of(R"({"ids":[3032,3085,3031],
+    EXPECT_EQ(data.at("core_items"), json_of(R"({"ids":[3032,3085,3031],
                           "ids_names":["Yun Tal Wildarrows","Runaan's Hurricane","Infinity Edge"]})"));
-    EXPECT_EQ(data.at("summary"), json_of(R"({"average_stats":{"win_rate":0.53,"pick_rate":0.13}})"));
+    EXPECT_EQ(data.at("summary"),
+              json_of(R"({"average_stats":{"win_rate":0.53,"pick_rate":0.13}})"));
     EXPECT_EQ(data.at("fourth_items").as_array().size(), 3u);
     EXPECT_EQ(data.at("fifth_items").at(0), json_of(R"({"ids_names":["Bloodthirster"]})"));
     EXPECT_EQ(data.at("summoner_spells"), json_of(R"({"ids":[4,6]})"));

@@ -16,9 +16,12 @@ TEST(ToolArguments, AnalysisInNameOrder) {
     auto args = analysis_arguments(settings, "MonkeyKing", Role::bottom);
     EXPECT_EQ(args.size(), 4u);
     const auto text = text_of(args);
-    EXPECT_TRUE(text.starts_with(R"({"champion":"MONKEY_KING","desired_output_fields":["champion","position",)"))
+    EXPECT_TRUE(text.starts_with(
+        R"({"champion":"MONKEY_KING","desired_output_fields":["champion","position",)"))
         << text;
-    EXPECT_TRUE(text.ends_with(R"("data.trends.win.version"],"game_mode":"ranked","position":"adc"})")) << text;
+    EXPECT_TRUE(
+        text.ends_with(R"("data.trends.win.version"],"game_mode":"ranked","position":"adc"})"))
+        << text;
     EXPECT_EQ(args.at("desired_output_fields").as_array().size(), 46u);
 
     settings.tier = "";
@@ -32,9 +35,10 @@ TEST(ToolArguments, MatchupAndRole) {
               R"({"my_champion":"WUKONG","opponent_champion":"NUNU_WILLUMP","position":"mid"})");
     OpggConfig settings;
     settings.tier = "gold";
-    EXPECT_EQ(text_of(role_arguments(settings, "MonkeyKing")),
-              R"({"champion":"MONKEY_KING","desired_output_fields":["data.summary.positions[].name",)"
-              R"("data.summary.positions[].stats.play"],"game_mode":"ranked","position":"mid"})");
+    EXPECT_EQ(
+        text_of(role_arguments(settings, "MonkeyKing")),
+        R"({"champion":"MONKEY_KING","desired_output_fields":["data.summary.positions[].name",)"
+        R"("data.summary.positions[].stats.play"],"game_mode":"ranked","position":"mid"})");
 }
 
 TEST(ToolArguments, PositionWords) {

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_data/no_build_data.hpp"
 #include "build_data/opgg/lenient.hpp"
 #include "build_data/opgg/names.hpp"
-#include "build_data/no_build_data.hpp"
 #include "build_data/opgg/readers.hpp"
 #include "test_json.hpp"
 
@@ -102,9 +102,11 @@ TEST(LenientIdList, MixedElements) {
     const auto v = json_of(R"({"ids":[1001,"3006",3047.4,{"itemId":3020},{"id":null,"itemId":5},
                                       -1,true,4294967296,4294967295,null,[3],"nan","x",
                                       "1e999",-0.4]})");
-    EXPECT_THAT(lenient_id_list(v, "ids"), ElementsAre(1001u, 3006u, 3047u, 3020u, 4294967295u, 0u));
-    EXPECT_THAT(lenient_id_list(json_of(R"({"ids":[{"perk_id":8005},{"spellId":4294967296}]})"), "ids"),
-                ElementsAre(8005u));
+    EXPECT_THAT(lenient_id_list(v, "ids"),
+                ElementsAre(1001u, 3006u, 3047u, 3020u, 4294967295u, 0u));
+    EXPECT_THAT(
+        lenient_id_list(json_of(R"({"ids":[{"perk_id":8005},{"spellId":4294967296}]})"), "ids"),
+        ElementsAre(8005u));
     EXPECT_THAT(lenient_id_list(json_of(R"({"ids":[7,7]})"), "ids"), ElementsAre(7u, 7u));
     EXPECT_THAT(lenient_id_list(json_of(R"({"ids":"1,2"})"), "ids"), IsEmpty());
     EXPECT_THAT(lenient_id_list(json_of("[1,2]"), "ids"), IsEmpty());
@@ -115,7 +117,8 @@ TEST(SkillSlot, LettersAndDigits) {
     EXPECT_EQ(skill_slot("W"), S::W);
     EXPECT_EQ(skill_slot("3"), S::E);
     EXPECT_EQ(skill_slot("4"), S::R);
-    for (auto bad : {"", " ", "QW", "5", "0", "x", "\xC3\x89"}) EXPECT_EQ(skill_slot(bad), std::nullopt) << bad;
+    for (auto bad : {"", " ", "QW", "5", "0", "x", "\xC3\x89"})
+        EXPECT_EQ(skill_slot(bad), std::nullopt) << bad;
 }
 
 TEST(SkillList, TextsAndArrays) {
@@ -128,7 +131,8 @@ TEST(SkillList, TextsAndArrays) {
 }
 
 TEST(SkillPlan, AliasesAndNull) {
-    const auto plan = opgg_skill_plan(json_of(R"({"priority":null,"masterOrder":"QWE","skillOrder":"RQ"})"));
+    const auto plan =
+        opgg_skill_plan(json_of(R"({"priority":null,"masterOrder":"QWE","skillOrder":"RQ"})"));
     EXPECT_THAT(plan.priority, IsEmpty());  // "priority" is present and decides
     EXPECT_THAT(plan.order, ElementsAre(S::R, S::Q));
     const auto none = opgg_skill_plan(json_of(R"({"x":1})"));
@@ -154,7 +158,8 @@ TEST(Stats, CountsRatesAndFallbacks) {
     EXPECT_EQ(s->games, 0u);
     EXPECT_EQ(s->win_rate, std::nullopt);
 
-    s = opgg_stats(json_of(R"({"winRate":101,"win":3,"play":4,"pick_rate":"12.5%","banrate":0.02})"));
+    s = opgg_stats(
+        json_of(R"({"winRate":101,"win":3,"play":4,"pick_rate":"12.5%","banrate":0.02})"));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->win_rate, 0.75);  // the unreadable rate falls back to wins / games
     EXPECT_EQ(s->pick_rate, 0.125);
@@ -168,7 +173,8 @@ TEST(Stats, CountsRatesAndFallbacks) {
 }
 
 TEST(ItemGroup, IdsNamesAndStats) {
-    const auto v = json_of(R"({"ids":[1001,1002,1003],"ids_names":["  Boots  ","",7],"play":10,"win":4})");
+    const auto v =
+        json_of(R"({"ids":[1001,1002,1003],"ids_names":["  Boots  ","",7],"play":10,"win":4})");
     const auto group = opgg_item_group(&v);
     ASSERT_TRUE(group);
     ASSERT_EQ(group->items.size(), 3u);
@@ -210,7 +216,8 @@ TEST(SummonerSet, SpellsWithoutNames) {
 }
 
 TEST(RunePage, IdsStylesAndLabel) {
-    auto v = json_of(R"({"primary_page_id":8000,"secondary_page_id":8100,"primary_page_name":" Precision ",
+    auto v = json_of(
+        R"({"primary_page_id":8000,"secondary_page_id":8100,"primary_page_name":" Precision ",
                          "primary_rune_ids":[8010,9111],"secondary_rune_ids":[8139],"stat_mod_ids":[5008],
                          "play":50,"win":30})");
     auto page = opgg_rune_page(&v);
@@ -239,7 +246,8 @@ TEST(RunePage, IdsStylesAndLabel) {
 }
 
 TEST(RunePage, StyleAbove32BitsIsAbsentNotTruncated) {
-    const auto v = json_of(R"({"primary_page_id":4294975296,"secondary_page_id":-8100,"stat_mod_ids":[1]})");
+    const auto v =
+        json_of(R"({"primary_page_id":4294975296,"secondary_page_id":-8100,"stat_mod_ids":[1]})");
     const auto page = opgg_rune_page(&v);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->primary_style, std::nullopt);  // 2^32 + 8000: not style 8000
@@ -247,10 +255,12 @@ TEST(RunePage, StyleAbove32BitsIsAbsentNotTruncated) {
 }
 
 TEST(Patch, TrendsSearch) {
-    EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":[],"pick":[{"version":"16.17"}]}})")), "16.17");
+    EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":[],"pick":[{"version":"16.17"}]}})")),
+              "16.17");
     EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":{"version":16.17}}})")), "16.17");
     EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":{"version":16.0}}})")), "16.0");
-    EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":{"v":1},"ban":[{"version":" 15.1 "}]}})")), "15.1");
+    EXPECT_EQ(opgg_patch(json_of(R"({"trends":{"win":{"v":1},"ban":[{"version":" 15.1 "}]}})")),
+              "15.1");
     EXPECT_EQ(opgg_patch(json_of(R"({"trends":[{"win":{"version":"1"}}]})")), std::nullopt);
     EXPECT_EQ(opgg_patch(json_of(R"({"x":1})")), std::nullopt);
 }
@@ -263,7 +273,8 @@ TEST(Names, UpperSnakeCase) {
     EXPECT_EQ(upper_snake_case("JarvanIV"), "JARVAN_IV");
     EXPECT_EQ(upper_snake_case("AB"), "AB");
     EXPECT_EQ(upper_snake_case("x_Y"), "X_Y");
-    EXPECT_EQ(upper_snake_case("\xC3\xA9T"), "\xC3\xA9T");  // no underscore after a non-ASCII letter
+    EXPECT_EQ(upper_snake_case("\xC3\xA9T"),
+              "\xC3\xA9T");  // no underscore after a non-ASCII letter
 }
 
 TEST(Names, MatchupNames) {

@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"Tier", R"({"opgg":{"tier":"emerald_plus"}})",
                  [](ProviderConfig& c) { c.opgg.tier = "emerald_plus"; }},
         Accepted{"NullLockfileIsAbsent", R"({"lockfile":null})", [](ProviderConfig&) {}},
-        Accepted{"Lockfile", R"({"lockfile":"C:/Riot Games/League of Legends/lockfile"})",
-                 [](ProviderConfig& c) { c.lockfile = "C:/Riot Games/League of Legends/lockfile"; }},
+        Accepted{
+            "Lockfile", R"({"lockfile":"C:/Riot Games/League of Legends/lockfile"})",
+            [](ProviderConfig& c) { c.lockfile = "C:/Riot Games/League of Legends/lockfile"; }},
         Accepted{"BlankEndpointKeptAsIs", R"({"opgg":{"endpoint":"   "}})",
                  [](ProviderConfig& c) { c.opgg.endpoint = "   "; }},
         Accepted{"RiotSection", R"({"riot":{"dataRoot":"/srv/builds","label":""}})",
@@ -106,20 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                      c.riot.data_root = "/srv/builds";
                      c.riot.label = "";
                  }},
-        Accepted{"UnknownKeysSkipped",
-                 R"({"extra":[1,2,3],"provider":"riot","opgg":{"x":{"y":[null,true]}},"Provider":5})",
-                 [](ProviderConfig& c) { c = riot_default(); }},
+        Accepted{
+            "UnknownKeysSkipped",
+            R"({"extra":[1,2,3],"provider":"riot","opgg":{"x":{"y":[null,true]}},"Provider":5})",
+            [](ProviderConfig& c) { c = riot_default(); }},
         Accepted{"DeepUnknownValueSkipped", "{\"x\":" + deep_array(100000) + "}",
                  [](ProviderConfig&) {}},
         Accepted{"EmptyArray", "[]", [](ProviderConfig&) {}},
         Accepted{"ArrayWithKind", R"(["riot"])", [](ProviderConfig& c) { c = riot_default(); }},
-        Accepted{"NestedArrayForms",
-                 R"([{"opgg":null},["http://127.0.0.1:9/mcp","a","m","aram","gold",3,"L"],["/b","B"],"/lock"])",
-                 [](ProviderConfig& c) {
-                     c.opgg = {"http://127.0.0.1:9/mcp", "a", "m", "aram", "gold", 3, "L"};
-                     c.riot = {"/b", "B"};
-                     c.lockfile = "/lock";
-                 }},
+        Accepted{
+            "NestedArrayForms",
+            R"([{"opgg":null},["http://127.0.0.1:9/mcp","a","m","aram","gold",3,"L"],["/b","B"],"/lock"])",
+            [](ProviderConfig& c) {
+                c.opgg = {"http://127.0.0.1:9/mcp", "a", "m", "aram", "gold", 3, "L"};
+                c.riot = {"/b", "B"};
+                c.lockfile = "/lock";
+            }},
         Accepted{"ShortOpggArray", R"({"opgg":["http://127.0.0.1:9/mcp"]})",
                  [](ProviderConfig& c) { c.opgg.endpoint = "http://127.0.0.1:9/mcp"; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -188,10 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "trailing characters at line 1 column 37"},
         Refused{"WholeFileString", R"("riot")",
                 "invalid type: string \"riot\", expected struct ProviderConfig at line 1 column 6"},
-        Refused{"UnknownValueMalformed", R"({"x":[1,}])",
-                "expected value at line 1 column 9"},
-        Refused{"TrailingComma", R"({"provider":"riot",})",
-                "trailing comma at line 1 column 20"},
+        Refused{"UnknownValueMalformed", R"({"x":[1,}])", "expected value at line 1 column 9"},
+        Refused{"TrailingComma", R"({"provider":"riot",})", "trailing comma at line 1 column 20"},
         Refused{"PositionOnLaterLine", "{\n  \"opgg\": {\n    \"label\": 7\n  }\n}",
                 "invalid type: integer `7`, expected a string at line 3 column 14"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -226,8 +227,7 @@ TEST_P(ApplyOverride, SetsOnlyTheKind) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ApplyOverride,
     testing::Values(Override{"Unset", std::nullopt, std::nullopt},
-                    Override{"Empty", "", std::nullopt},
-                    Override{"Blanks", " \t \n", std::nullopt},
+                    Override{"Empty", "", std::nullopt}, Override{"Blanks", " \t \n", std::nullopt},
                     Override{"UnicodeBlanks", "\u00A0\u3000", std::nullopt},
                     Override{"NotUtf8", "ri\xFFot", std::nullopt},
                     Override{"Riot", "riot", ProviderKind::riot},

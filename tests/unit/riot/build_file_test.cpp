@@ -157,24 +157,26 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_TRUE(f.stats);
                      EXPECT_FALSE(f.stats->any());
                  }},
-        Accepted{"FlatGroupStatistics",
-                 R"({"items":{"core":[{"items":[1056],"games":1200,"winRate":0.53,"pickRate":null}]}})",
-                 [](const BuildFile& f) {
-                     const auto& s = f.items.core.at(0).stats;
-                     EXPECT_EQ(s.games, 1200U);
-                     EXPECT_EQ(s.win_rate, 0.53);
-                     EXPECT_FALSE(s.pick_rate);
-                     EXPECT_FALSE(s.ban_rate);
-                 }},
+        Accepted{
+            "FlatGroupStatistics",
+            R"({"items":{"core":[{"items":[1056],"games":1200,"winRate":0.53,"pickRate":null}]}})",
+            [](const BuildFile& f) {
+                const auto& s = f.items.core.at(0).stats;
+                EXPECT_EQ(s.games, 1200U);
+                EXPECT_EQ(s.win_rate, 0.53);
+                EXPECT_FALSE(s.pick_rate);
+                EXPECT_FALSE(s.ban_rate);
+            }},
         Accepted{"NestedStatsInGroupIsUnlisted",
                  R"({"items":{"core":[{"items":[1056],"stats":{"games":1200}}]}})",
                  [](const BuildFile& f) { EXPECT_FALSE(f.items.core.at(0).stats.any()); }},
-        Accepted{"LargestId", R"({"items":{"core":[{"items":[4294967295, 0]}]}})",
-                 [](const BuildFile& f) {
-                     EXPECT_EQ(f.items.core.at(0).items,
-                               (std::vector<std::uint32_t>{4294967295U, 0}));
-                 }},
-        Accepted{"RateIsNotRangeChecked", R"({"stats":{"winRate":52,"games":18446744073709551615}})",
+        Accepted{
+            "LargestId", R"({"items":{"core":[{"items":[4294967295, 0]}]}})",
+            [](const BuildFile& f) {
+                EXPECT_EQ(f.items.core.at(0).items, (std::vector<std::uint32_t>{4294967295U, 0}));
+            }},
+        Accepted{"RateIsNotRangeChecked",
+                 R"({"stats":{"winRate":52,"games":18446744073709551615}})",
                  [](const BuildFile& f) {
                      EXPECT_EQ(f.stats->win_rate, 52.0);
                      EXPECT_EQ(f.stats->games, UINT64_MAX);
@@ -195,13 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
                  // document 1, items 2, core 3, group 4, then 123 levels: 127.
                  R"({"items":{"core":[{"x":)" + nested_arrays(123) + "}]}}",
                  [](const BuildFile& f) { EXPECT_EQ(f.items.core.size(), 1U); }},
-        Accepted{"MembersInAnyOrderKeepListOrder",
-                 R"({"skills":{"order":["E","Q"]},"items":{"boots":[{"items":[2]},{"items":[1]}]},"schemaVersion":1})",
-                 [](const BuildFile& f) {
-                     EXPECT_EQ(f.skills.order, (std::vector{SkillSlot::E, SkillSlot::Q}));
-                     EXPECT_EQ(f.items.boots.at(0).items[0], 2U);
-                     EXPECT_EQ(f.items.boots.at(1).items[0], 1U);
-                 }},
+        Accepted{
+            "MembersInAnyOrderKeepListOrder",
+            R"({"skills":{"order":["E","Q"]},"items":{"boots":[{"items":[2]},{"items":[1]}]},"schemaVersion":1})",
+            [](const BuildFile& f) {
+                EXPECT_EQ(f.skills.order, (std::vector{SkillSlot::E, SkillSlot::Q}));
+                EXPECT_EQ(f.items.boots.at(0).items[0], 2U);
+                EXPECT_EQ(f.items.boots.at(1).items[0], 1U);
+            }},
         Accepted{"EscapesDecoded", R"({"patch":"a\"b\u00e9\n"})",
                  [](const BuildFile& f) { EXPECT_EQ(f.patch, "a\"b\xC3\xA9\n"); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -225,8 +228,7 @@ TEST_P(ParseRefused, FailsWithKindAndPosition) {
 }
 
 using K = json::ReadErrorKind;
-constexpr auto roles_expected =
-    "expected one of `top`, `jungle`, `middle`, `bottom`, `utility`";
+constexpr auto roles_expected = "expected one of `top`, `jungle`, `middle`, `bottom`, `utility`";
 constexpr auto letters_expected = "expected one of `Q`, `W`, `E`, `R`";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,15 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid value: integer `-1`, expected u32 at line 1 column 19"},
         Refused{"RoleAlias", R"({"role":"mid"})", K::UnknownVariant,
                 std::string("unknown variant `mid`, ") + roles_expected + " at line 1 column 13"},
-        Refused{"RoleCapital", R"({"role":"Middle"})", K::UnknownVariant,
-                std::string("unknown variant `Middle`, ") + roles_expected +
-                    " at line 1 column 16"},
-        Refused{"RoleBlank", R"({"role":" middle"})", K::UnknownVariant,
-                std::string("unknown variant ` middle`, ") + roles_expected +
-                    " at line 1 column 17"},
+        Refused{
+            "RoleCapital", R"({"role":"Middle"})", K::UnknownVariant,
+            std::string("unknown variant `Middle`, ") + roles_expected + " at line 1 column 16"},
+        Refused{
+            "RoleBlank", R"({"role":" middle"})", K::UnknownVariant,
+            std::string("unknown variant ` middle`, ") + roles_expected + " at line 1 column 17"},
         Refused{"RoleNone", R"({"role":"none"})", K::UnknownVariant,
-                std::string("unknown variant `none`, ") + roles_expected +
-                    " at line 1 column 14"},
+                std::string("unknown variant `none`, ") + roles_expected + " at line 1 column 14"},
         Refused{"RoleNumber", R"({"role":3})", K::Syntax, "expected value at line 1 column 9"},
         Refused{"RoleObjectNotNull", R"({"role":{"top":1}})", K::InvalidType,
                 "invalid type: integer `1`, expected unit at line 1 column 16"},
@@ -333,16 +334,16 @@ INSTANTIATE_TEST_SUITE_P(
                 K::DuplicateField, "duplicate field `items` at line 1 column 37"},
         Refused{"GamesTwiceInRunePage", R"({"runes":[{"games":1,"label":"x","games":1}]})",
                 K::DuplicateField, "duplicate field `games` at line 1 column 43"},
-        Refused{"OwnFailureBeforeHeldFailure",
-                R"({"runes":[{"games":"x","label":5}]})", K::InvalidType,
-                "invalid type: integer `5`, expected a string at line 1 column 32"},
+        Refused{"OwnFailureBeforeHeldFailure", R"({"runes":[{"games":"x","label":5}]})",
+                K::InvalidType, "invalid type: integer `5`, expected a string at line 1 column 32"},
         Refused{"HeldValueBeyondTheDepthLimit",
                 R"({"items":{"core":[{"x":)" + nested_arrays(124) + "}]}}", K::RecursionLimit,
                 "recursion limit exceeded at line 1 column 147"},
         Refused{"FailureOnThirdLine", "{\n  \"patch\": \"1\",\n  \"region\": 5\n}", K::InvalidType,
                 "invalid type: integer `5`, expected a string at line 3 column 13"},
-        Refused{"ColumnCountsBytes", "{\"items\":{\"core\":[{\"label\":\"\xC3\xA9\",\"items\":x}]}}",
-                K::Syntax, "expected value at line 1 column 41"}),
+        Refused{"ColumnCountsBytes",
+                "{\"items\":{\"core\":[{\"label\":\"\xC3\xA9\",\"items\":x}]}}", K::Syntax,
+                "expected value at line 1 column 41"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include "build_data/build_result_json.hpp"
 
@@ -63,8 +63,11 @@ protected:
 
     static BuildRequest request(std::string key, Role role,
                                 std::optional<std::string> name = std::nullopt) {
-        return {.champion_key = std::move(key), .champion_name = std::move(name),
-                .opponent = std::nullopt, .champion_id = std::nullopt, .role = role};
+        return {.champion_key = std::move(key),
+                .champion_name = std::move(name),
+                .opponent = std::nullopt,
+                .champion_id = std::nullopt,
+                .role = role};
     }
 
     FetchOutcome fetch(const RiotProvider& p, const BuildRequest& r) { return run(p.fetch(r)); }
@@ -133,8 +136,9 @@ TEST_F(RiotProviderTest, MinimalFileFallsBackToTheRequest) {
 }
 
 TEST_F(RiotProviderTest, FileChampionWinsOverTheRequest) {
-    write("MonkeyKing", "jungle",
-          R"({"champion":{"key":"monkeyking","name":"Wukong","id":62},"items":{"boots":[{"items":[3047]}]}})");
+    write(
+        "MonkeyKing", "jungle",
+        R"({"champion":{"key":"monkeyking","name":"Wukong","id":62},"items":{"boots":[{"items":[3047]}]}})");
     auto req = request("MonkeyKing", Role::jungle, "Monkey");
     req.champion_id = 1;
     auto result = fetch(req);
@@ -155,9 +159,10 @@ TEST_F(RiotProviderTest, NoDataTexts) {
     EXPECT_EQ(shown(fetch(request("Ahri", Role::top))), no_file);
 
     // A display name replaces the key in the detail and as championName.
-    EXPECT_EQ(shown(fetch(request("Ahri", Role::top, "Ahri, the Nine-Tailed Fox"))),
-              R"({"status":"noData","championKey":"Ahri","championName":"Ahri, the Nine-Tailed Fox",)"
-              R"("role":"top","detail":"no build data for Ahri, the Nine-Tailed Fox top yet"})");
+    EXPECT_EQ(
+        shown(fetch(request("Ahri", Role::top, "Ahri, the Nine-Tailed Fox"))),
+        R"({"status":"noData","championKey":"Ahri","championName":"Ahri, the Nine-Tailed Fox",)"
+        R"("role":"top","detail":"no build data for Ahri, the Nine-Tailed Fox top yet"})");
 
     // Blank files (Unicode white space too) count as missing.
     write("Ahri", "top", " \n\t\r\f\v\u00A0\u3000 ");
@@ -192,9 +197,9 @@ TEST_F(RiotProviderTest, InvalidKeyTouchesNoFile) {
 TEST_F(RiotProviderTest, ReadFailuresAreIoErrors) {
     // A directory where the file should be.
     fs::create_directories(root_ / "Ahri" / "top.json");
-    EXPECT_EQ(shown(fetch(request("Ahri", Role::top))),
-              "error: could not read " + (root_ / "Ahri" / "top.json").string() +
-                  ": Is a directory (os error 21)");
+    EXPECT_EQ(shown(fetch(request("Ahri", Role::top))), "error: could not read " +
+                                                            (root_ / "Ahri" / "top.json").string() +
+                                                            ": Is a directory (os error 21)");
 
     // Text that is not UTF-8.
     const auto latin1 = write("Ahri", "jungle", "{\"patch\":\"caf\xE9\"}");
@@ -211,9 +216,9 @@ TEST_F(RiotProviderTest, ReadFailuresAreIoErrors) {
 
     // The champion "folder" is a file: it exists, so it is not a missing build.
     std::ofstream(root_ / "Zed", std::ios::binary) << "x";
-    EXPECT_EQ(shown(fetch(request("Zed", Role::top))),
-              "error: could not read " + (root_ / "Zed" / "top.json").string() +
-                  ": Not a directory (os error 20)");
+    EXPECT_EQ(shown(fetch(request("Zed", Role::top))), "error: could not read " +
+                                                           (root_ / "Zed" / "top.json").string() +
+                                                           ": Not a directory (os error 20)");
 }
 
 TEST_F(RiotProviderTest, PoolThatCannotRunTheReadIsAnIoError) {
@@ -231,8 +236,8 @@ TEST_F(RiotProviderTest, PoolThatCannotRunTheReadIsAnIoError) {
     context.run();
     auto result = done.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), ProviderError::io((root_ / "Ahri" / "top.json").string(),
-                                                "background task failed"));
+    EXPECT_EQ(result.error(),
+              ProviderError::io((root_ / "Ahri" / "top.json").string(), "background task failed"));
 }
 
 TEST_F(RiotProviderTest, MalformedFiles) {
@@ -241,9 +246,9 @@ TEST_F(RiotProviderTest, MalformedFiles) {
               "error: " + path + " is not valid build data: trailing comma at line 3 column 1");
 
     write("Ahri", "middle", R"({"items":{"core":[{"items":[1],"items":[2]}]}})");
-    EXPECT_EQ(shown(fetch(request("Ahri", Role::middle))),
-              "error: " + path +
-                  " is not valid build data: duplicate field `items` at line 1 column 38");
+    EXPECT_EQ(
+        shown(fetch(request("Ahri", Role::middle))),
+        "error: " + path + " is not valid build data: duplicate field `items` at line 1 column 38");
 
     write("Ahri", "middle", "{\"runes\": {\"primary\": [8112]}}");
     EXPECT_EQ(shown(fetch(request("Ahri", Role::middle))),
@@ -260,8 +265,8 @@ TEST_F(RiotProviderTest, MalformedFiles) {
     write("Ahri", "middle", R"({"role":"top","items":{"core":[{}]}})");
     auto wrong_role = fetch(request("Ahri", Role::middle));
     ASSERT_FALSE(wrong_role);
-    EXPECT_EQ(wrong_role.error(),
-              ProviderError::malformed_file(path, "file declares role top but is filed under middle"));
+    EXPECT_EQ(wrong_role.error(), ProviderError::malformed_file(
+                                      path, "file declares role top but is filed under middle"));
 
     // Version 0 and a matching role pass.
     write("Ahri", "middle", R"({"schemaVersion":0,"role":"middle","items":{"core":[{}]}})");

@@ -30,179 +30,209 @@ using qf::test::run_threaded;
 
 // Sends stderr into a pipe for the life of the object.
 class CapturedStderr {
- public:
-  CapturedStderr() {
-    EXPECT_EQ(::pipe2(fds_, O_CLOEXEC), 0);
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(fds_[1], STDERR_FILENO);
-  }
-  ~CapturedStderr() {
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  // What arrived until a line end, waiting up to `timeout`.
-  std::string read_line(std::chrono::milliseconds timeout = 5000ms) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds_[0], POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[512];
-      const ssize_t got = ::read(fds_[0], buffer, sizeof buffer);
-      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+public:
+    CapturedStderr() {
+        EXPECT_EQ(::pipe2(fds_, O_CLOEXEC), 0);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(fds_[1], STDERR_FILENO);
     }
-    return text;
-  }
+    ~CapturedStderr() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    // What arrived until a line end, waiting up to `timeout`.
+    std::string read_line(std::chrono::milliseconds timeout = 5000ms) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (text.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds_[0], POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[512];
+            const ssize_t got = ::read(fds_[0], buffer, sizeof buffer);
+            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
 
- private:
-  int fds_[2]{-1, -1};
-  int saved_ = -1;
+private:
+    int fds_[2]{-1, -1};
+    int saved_ = -1;
 };
 
 TEST(Runtime, RunsTasksOnAtLeastTwoWorkers) {
-  Runtime runtime;
-  EXPECT_GE(runtime.worker_count(), 2u);
-  std::promise<int> done;
-  runtime.spawn([](std::promise<int>& done) -> asio::awaitable<void> {
-    done.set_value(6 * 7);
-    co_return;
-  }(done), "answer");
-  auto future = done.get_future();
-  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(future.get(), 42);
+    Runtime runtime;
+    EXPECT_GE(runtime.worker_count(), 2u);
+    std::promise<int> done;
+    runtime.spawn(
+        [](std::promise<int>& done) -> asio::awaitable<void> {
+            done.set_value(6 * 7);
+            co_return;
+        }(done),
+        "answer");
+    auto future = done.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(future.get(), 42);
 }
 
 // The function runs off the workers; the coroutine comes back to its own executor with the
 // result, move-only results and exceptions included.
 TEST(Runtime, RunBlockingRunsOnThePoolAndResumesOnTheCaller) {
-  Runtime runtime({.workers = 2, .blocking_threads = 1});
-  std::promise<void> finished;
-  runtime.spawn([](Runtime& rt, std::promise<void>& finished) -> asio::awaitable<void> {
-    auto executor = co_await asio::this_coro::executor;
-    std::thread::id pool_thread;
-    auto value = co_await run_blocking(rt.blocking_pool(), [&] {
-      pool_thread = std::this_thread::get_id();
-      return std::make_unique<int>(5);
-    });
-    EXPECT_EQ(*value, 5);
-    EXPECT_NE(pool_thread, std::this_thread::get_id());
-    EXPECT_TRUE(rt.context().get_executor().running_in_this_thread());
-    EXPECT_TRUE(asio::strand<asio::any_io_executor>(
-                    *executor.target<asio::strand<asio::any_io_executor>>()).running_in_this_thread());
+    Runtime runtime({.workers = 2, .blocking_threads = 1});
+    std::promise<void> finished;
+    runtime.spawn(
+        [](Runtime& rt, std::promise<void>& finished) -> asio::awaitable<void> {
+            auto executor = co_await asio::this_coro::executor;
+            std::thread::id pool_thread;
+            auto value = co_await run_blocking(rt.blocking_pool(), [&] {
+                pool_thread = std::this_thread::get_id();
+                return std::make_unique<int>(5);
+            });
+            EXPECT_EQ(*value, 5);
+            EXPECT_NE(pool_thread, std::this_thread::get_id());
+            EXPECT_TRUE(rt.context().get_executor().running_in_this_thread());
+            EXPECT_TRUE(asio::strand<asio::any_io_executor>(
+                            *executor.target<asio::strand<asio::any_io_executor>>())
+                            .running_in_this_thread());
 
-    co_await run_blocking(rt.blocking_pool(), [] {});
-    bool threw = false;
-    try {
-      co_await run_blocking(rt.blocking_pool(), []() -> int { throw std::runtime_error("disk"); });
-    } catch (const std::runtime_error& e) {
-      threw = std::string(e.what()) == "disk";
-    }
-    EXPECT_TRUE(threw);
-    finished.set_value();
-  }(runtime, finished), "blocking");
-  ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
+            co_await run_blocking(rt.blocking_pool(), [] {});
+            bool threw = false;
+            try {
+                co_await run_blocking(rt.blocking_pool(),
+                                      []() -> int { throw std::runtime_error("disk"); });
+            } catch (const std::runtime_error& e) {
+                threw = std::string(e.what()) == "disk";
+            }
+            EXPECT_TRUE(threw);
+            finished.set_value();
+        }(runtime, finished),
+        "blocking");
+    ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
 }
 
 // A pool that goes away before running the function reports it instead of leaving the
 // coroutine hanging.
 TEST(Runtime, RunBlockingReportsAPoolThatStopped) {
-  auto outcome = run_threaded([](asio::any_io_executor) -> asio::awaitable<std::string> {
-    auto pool = std::make_unique<asio::thread_pool>(1);
-    std::promise<void> release;
-    asio::post(*pool, [gate = release.get_future()] { gate.wait(); });  // occupies the only thread
-    auto waiting = asio::co_spawn(co_await asio::this_coro::executor,
-        run_blocking(*pool, [] { return 1; }), asio::use_future);
-    co_await qf::test::sleep_for(5ms);
-    pool->stop();
-    release.set_value();
-    pool->join();
-    pool.reset();  // destroys the job that never ran
-    try {
-      co_await qf::test::await_future(waiting);
-    } catch (const qf::runtime::BlockingTaskFailed& e) {
-      co_return e.what();
-    }
-    co_return "no error";
-  });
-  EXPECT_EQ(outcome, "background task failed");
+    auto outcome = run_threaded([](asio::any_io_executor) -> asio::awaitable<std::string> {
+        auto pool = std::make_unique<asio::thread_pool>(1);
+        std::promise<void> release;
+        asio::post(*pool,
+                   [gate = release.get_future()] { gate.wait(); });  // occupies the only thread
+        auto waiting = asio::co_spawn(co_await asio::this_coro::executor,
+                                      run_blocking(*pool, [] { return 1; }), asio::use_future);
+        co_await qf::test::sleep_for(5ms);
+        pool->stop();
+        release.set_value();
+        pool->join();
+        pool.reset();  // destroys the job that never ran
+        try {
+            co_await qf::test::await_future(waiting);
+        } catch (const qf::runtime::BlockingTaskFailed& e) {
+            co_return e.what();
+        }
+        co_return "no error";
+    });
+    EXPECT_EQ(outcome, "background task failed");
 }
 
 // Tasks still parked in a primitive when their io_context goes away are destroyed with it, as
 // Asio does with its own pending operations (no task keeps itself alive through the handle it
 // waits on; LeakSanitizer checks this under ASan).
 TEST(Runtime, ParkedTasksAreDestroyedWithTheirContext) {
-  auto [tx, rx] = qf::runtime::make_channel<int>(1);     // nothing is ever sent
-  auto [full_tx, full_rx] = qf::runtime::make_channel<int>(1);  // nothing is ever received
-  auto [publisher, changes] = qf::runtime::make_watch(0);
-  qf::runtime::AsyncMutex mutex;
-  qf::runtime::OnceCell<int> cell;
-  auto held = mutex.try_lock();
-  std::vector<std::weak_ptr<int>> alive;
-  using Probe = std::shared_ptr<int>;
-  {
-    asio::io_context context;
-    auto probe = [&alive] {
-      auto p = std::make_shared<int>();
-      alive.push_back(p);
-      return p;
-    };
-    asio::co_spawn(context, [](qf::runtime::Receiver<int> rx, Probe) -> asio::awaitable<void> {
-      co_await rx.receive();
-    }(rx, probe()), asio::detached);
-    asio::co_spawn(context, [](qf::runtime::Sender<int> tx, Probe) -> asio::awaitable<void> {
-      (void)co_await tx.send(1);
-      (void)co_await tx.send(2);  // parks on the full queue
-    }(full_tx, probe()), asio::detached);
-    asio::co_spawn(context, [](qf::runtime::WatchReceiver<int> rx, Probe) -> asio::awaitable<void> {
-      co_await rx.changed();
-    }(changes, probe()), asio::detached);
-    asio::co_spawn(context, [](qf::runtime::AsyncMutex& mutex, Probe) -> asio::awaitable<void> {
-      auto guard = co_await mutex.lock();
-    }(mutex, probe()), asio::detached);
-    asio::co_spawn(context, [](qf::runtime::OnceCell<int>& cell, Probe) -> asio::awaitable<void> {
-      co_await cell.get_or_try_init([]() -> asio::awaitable<std::expected<int, int>> {
-        asio::steady_timer forever(co_await asio::this_coro::executor, std::chrono::hours(1));
-        co_await forever.async_wait(asio::use_awaitable);
-        co_return 1;
-      });
-    }(cell, probe()), asio::detached);
-    while (context.poll() > 0) {
+    auto [tx, rx] = qf::runtime::make_channel<int>(1);            // nothing is ever sent
+    auto [full_tx, full_rx] = qf::runtime::make_channel<int>(1);  // nothing is ever received
+    auto [publisher, changes] = qf::runtime::make_watch(0);
+    qf::runtime::AsyncMutex mutex;
+    qf::runtime::OnceCell<int> cell;
+    auto held = mutex.try_lock();
+    std::vector<std::weak_ptr<int>> alive;
+    using Probe = std::shared_ptr<int>;
+    {
+        asio::io_context context;
+        auto probe = [&alive] {
+            auto p = std::make_shared<int>();
+            alive.push_back(p);
+            return p;
+        };
+        asio::co_spawn(
+            context,
+            [](qf::runtime::Receiver<int> rx, Probe) -> asio::awaitable<void> {
+                co_await rx.receive();
+            }(rx, probe()),
+            asio::detached);
+        asio::co_spawn(
+            context,
+            [](qf::runtime::Sender<int> tx, Probe) -> asio::awaitable<void> {
+                (void)co_await tx.send(1);
+                (void)co_await tx.send(2);  // parks on the full queue
+            }(full_tx, probe()),
+            asio::detached);
+        asio::co_spawn(
+            context,
+            [](qf::runtime::WatchReceiver<int> rx, Probe) -> asio::awaitable<void> {
+                co_await rx.changed();
+            }(changes, probe()),
+            asio::detached);
+        asio::co_spawn(
+            context,
+            [](qf::runtime::AsyncMutex& mutex, Probe) -> asio::awaitable<void> {
+                auto guard = co_await mutex.lock();
+            }(mutex, probe()),
+            asio::detached);
+        asio::co_spawn(
+            context,
+            [](qf::runtime::OnceCell<int>& cell, Probe) -> asio::awaitable<void> {
+                co_await cell.get_or_try_init([]() -> asio::awaitable<std::expected<int, int>> {
+                    asio::steady_timer forever(co_await asio::this_coro::executor,
+                                               std::chrono::hours(1));
+                    co_await forever.async_wait(asio::use_awaitable);
+                    co_return 1;
+                });
+            }(cell, probe()),
+            asio::detached);
+        while (context.poll() > 0) {
+        }
+        for (auto& p : alive) EXPECT_FALSE(p.expired());
     }
-    for (auto& p : alive) EXPECT_FALSE(p.expired());
-  }
-  for (auto& p : alive) EXPECT_TRUE(p.expired());
-  // The primitives are intact afterwards.
-  EXPECT_TRUE(mutex.is_locked());
-  held.unlock();
-  EXPECT_FALSE(mutex.is_locked());
-  EXPECT_EQ(cell.get(), nullptr);
-  EXPECT_EQ(full_rx.try_receive(), 1);  // the abandoned send did not enqueue
-  EXPECT_EQ(full_rx.try_receive(), std::nullopt);
-  EXPECT_TRUE(tx.try_send(5));
-  EXPECT_EQ(rx.try_receive(), 5);
+    for (auto& p : alive) EXPECT_TRUE(p.expired());
+    // The primitives are intact afterwards.
+    EXPECT_TRUE(mutex.is_locked());
+    held.unlock();
+    EXPECT_FALSE(mutex.is_locked());
+    EXPECT_EQ(cell.get(), nullptr);
+    EXPECT_EQ(full_rx.try_receive(), 1);  // the abandoned send did not enqueue
+    EXPECT_EQ(full_rx.try_receive(), std::nullopt);
+    EXPECT_TRUE(tx.try_send(5));
+    EXPECT_EQ(rx.try_receive(), 5);
 }
 
 // An exception escaping a background task becomes one escaped log line; the process goes on.
 TEST(Spawn, EscapedExceptionIsLoggedAsOneLine) {
-  CapturedStderr captured;
-  {
-    Runtime runtime({.workers = 2, .blocking_threads = 1});
-    qf::runtime::spawn(runtime.executor(), []() -> asio::awaitable<void> {
-      throw std::runtime_error("bad\nthing");
-      co_return;
-    }(), "lcu watcher");
-    EXPECT_EQ(captured.read_line(), "quillforge: task lcu watcher failed: bad\\nthing\n");
+    CapturedStderr captured;
+    {
+        Runtime runtime({.workers = 2, .blocking_threads = 1});
+        qf::runtime::spawn(
+            runtime.executor(),
+            []() -> asio::awaitable<void> {
+                throw std::runtime_error("bad\nthing");
+                co_return;
+            }(),
+            "lcu watcher");
+        EXPECT_EQ(captured.read_line(), "quillforge: task lcu watcher failed: bad\\nthing\n");
 
-    // The runtime still runs other tasks afterwards.
-    std::promise<void> alive;
-    qf::runtime::spawn(runtime.executor(), [](std::promise<void>& alive) -> asio::awaitable<void> {
-      alive.set_value();
-      co_return;
-    }(alive), "after");
-    EXPECT_EQ(alive.get_future().wait_for(5s), std::future_status::ready);
-  }
+        // The runtime still runs other tasks afterwards.
+        std::promise<void> alive;
+        qf::runtime::spawn(
+            runtime.executor(),
+            [](std::promise<void>& alive) -> asio::awaitable<void> {
+                alive.set_value();
+                co_return;
+            }(alive),
+            "after");
+        EXPECT_EQ(alive.get_future().wait_for(5s), std::future_status::ready);
+    }
 }
 
 }  // namespace

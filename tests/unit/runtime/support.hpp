@@ -22,61 +22,62 @@ using namespace std::chrono_literals;
 // coroutine's result once everything has finished.
 template <class MakeMain>
 auto run_threaded(MakeMain make_main, int threads = 4) {
-  asio::io_context context(threads);
-  asio::any_io_executor executor = context.get_executor();
-  auto future = asio::co_spawn(asio::make_strand(executor), make_main(executor), asio::use_future);
-  std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back([&] { context.run(); });
-  for (auto& thread : pool) thread.join();
-  return future.get();
+    asio::io_context context(threads);
+    asio::any_io_executor executor = context.get_executor();
+    auto future =
+        asio::co_spawn(asio::make_strand(executor), make_main(executor), asio::use_future);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) pool.emplace_back([&] { context.run(); });
+    for (auto& thread : pool) thread.join();
+    return future.get();
 }
 
 inline asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration duration) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
-  co_await timer.async_wait(asio::use_awaitable);
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    co_await timer.async_wait(asio::use_awaitable);
 }
 
 // Lets other handlers run before continuing.
 inline asio::awaitable<void> yield() {
-  auto executor = co_await asio::this_coro::executor;
-  co_await asio::post(executor, asio::use_awaitable);
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(executor, asio::use_awaitable);
 }
 
 template <class T>
 bool is_ready(const std::future<T>& future) {
-  return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 // Waits for a future without blocking the coroutine's thread.
 template <class T>
 asio::awaitable<T> await_future(std::future<T>& future) {
-  while (!is_ready(future)) co_await sleep_for(std::chrono::milliseconds(1));
-  co_return future.get();
+    while (!is_ready(future)) co_await sleep_for(std::chrono::milliseconds(1));
+    co_return future.get();
 }
 
 // Runs every task on a strand of its own (so they run in parallel) and waits for all of them;
 // rethrows the first exception.
 inline asio::awaitable<void> join_all(asio::any_io_executor executor,
                                       std::vector<asio::awaitable<void>> tasks) {
-  using Op = decltype(asio::co_spawn(asio::make_strand(executor), std::declval<asio::awaitable<void>>(),
-                                     asio::deferred));
-  std::vector<Op> ops;
-  for (auto& task : tasks)
-    ops.push_back(asio::co_spawn(asio::make_strand(executor), std::move(task), asio::deferred));
-  auto [order, errors] = co_await asio::experimental::make_parallel_group(std::move(ops))
-                             .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
-  (void)order;
-  for (auto& error : errors)
-    if (error) std::rethrow_exception(error);
+    using Op = decltype(asio::co_spawn(asio::make_strand(executor),
+                                       std::declval<asio::awaitable<void>>(), asio::deferred));
+    std::vector<Op> ops;
+    for (auto& task : tasks)
+        ops.push_back(asio::co_spawn(asio::make_strand(executor), std::move(task), asio::deferred));
+    auto [order, errors] = co_await asio::experimental::make_parallel_group(std::move(ops))
+                               .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+    (void)order;
+    for (auto& error : errors)
+        if (error) std::rethrow_exception(error);
 }
 
 }  // namespace qf::test
 
 // ASSERT_* return from the function, which a coroutine cannot do: these end the coroutine.
-#define CO_ASSERT_TRUE(condition)                  \
-  do {                                             \
-    const bool qf_ok_ = static_cast<bool>(condition); \
-    EXPECT_TRUE(qf_ok_) << #condition;             \
-    if (!qf_ok_) co_return;                        \
-  } while (0)
+#define CO_ASSERT_TRUE(condition)                         \
+    do {                                                  \
+        const bool qf_ok_ = static_cast<bool>(condition); \
+        EXPECT_TRUE(qf_ok_) << #condition;                \
+        if (!qf_ok_) co_return;                           \
+    } while (0)
 #define CO_ASSERT_FALSE(condition) CO_ASSERT_TRUE(!(condition))

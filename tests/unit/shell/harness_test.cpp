@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <fmt/format.h>
 
 namespace {
 
@@ -22,8 +22,7 @@ struct Run {
 };
 
 Run run_harness(const std::string& input) {
-    auto dir = fs::temp_directory_path() /
-               fmt::format("qf-harness-{}-{}", ::getpid(), std::rand());
+    auto dir = fs::temp_directory_path() / fmt::format("qf-harness-{}-{}", ::getpid(), std::rand());
     fs::create_directories(dir / "config");
     std::ofstream(dir / "in") << input;
     // An empty configuration folder keeps the user's own settings out of the run, and the

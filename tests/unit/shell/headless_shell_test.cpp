@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <fmt/format.h>
 
 #include "shell/headless_shell.hpp"
 
@@ -83,8 +83,8 @@ TEST_F(Fixture, ImmediateAndTaskRepliesInReplyOrder) {
     shell->request(1, "later", {});
     shell->request(2, "now", {});
     shell->wait_idle();
-    EXPECT_EQ(recorder.take(), (std::vector<HeadlessOutput>{ok(2, "\"now\""),
-                                                            ok(1, R"({"a":[1,2.5,null]})")}));
+    EXPECT_EQ(recorder.take(),
+              (std::vector<HeadlessOutput>{ok(2, "\"now\""), ok(1, R"({"a":[1,2.5,null]})")}));
     EXPECT_NE(main_thread, reply_thread);
 }
 
@@ -254,8 +254,7 @@ TEST_F(Fixture, EndingTheShellReleasesParkedTasksAndStates) {
         [](Request& r) {
             auto app = r.app();
             app.spawn([](Request r) -> asio::awaitable<void> {
-                asio::steady_timer timer(co_await asio::this_coro::executor,
-                                         std::chrono::hours(1));
+                asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(1));
                 co_await timer.async_wait(asio::use_awaitable);
                 r.ok_json("null");
             }(std::move(r)));

@@ -20,8 +20,8 @@ TEST(ArgumentReader, RequiredString) {
     const Case cases[] = {
         {R"({"role":"top"})", "top"},
         {R"({"role":""})", ""},
-        {R"({})", std::unexpected(
-                      "command \"fetch_build\" is missing the required argument \"role\"")},
+        {R"({})",
+         std::unexpected("command \"fetch_build\" is missing the required argument \"role\"")},
         {R"({"role":null})",
          std::unexpected(
              "command \"fetch_build\" got null for the argument \"role\", expected a string")},
@@ -31,9 +31,9 @@ TEST(ArgumentReader, RequiredString) {
         {R"({"role":["top"]})",
          std::unexpected(
              "command \"fetch_build\" got an array for the argument \"role\", expected a string")},
-        {R"({"Role":"top"})", std::unexpected(
-                                  "command \"fetch_build\" is missing the required argument "
-                                  "\"role\"")},
+        {R"({"Role":"top"})",
+         std::unexpected("command \"fetch_build\" is missing the required argument "
+                         "\"role\"")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(make(c.args).required_string("role"), c.want) << c.args;

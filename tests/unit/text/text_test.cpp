@@ -26,7 +26,8 @@ TEST(Trim, RemovesExactlyTheWhiteSpaceList) {
         // NEL, NO-BREAK SPACE, OGHAM SPACE MARK, IDEOGRAPHIC SPACE
         {"\u0085\u00a0x\u1680\u3000", "x", "x\u1680\u3000", "\u0085\u00a0x"},
         // EN QUAD .. HAIR SPACE, LINE / PARAGRAPH SEPARATOR, NARROW NBSP, MEDIUM MATHEMATICAL SPACE
-        {"\u2000\u2005\u200a-\u2028\u2029\u202f\u205f", "-", "-\u2028\u2029\u202f\u205f", "\u2000\u2005\u200a-"},
+        {"\u2000\u2005\u200a-\u2028\u2029\u202f\u205f", "-", "-\u2028\u2029\u202f\u205f",
+         "\u2000\u2005\u200a-"},
         // Not White_Space: ZERO WIDTH SPACE, MONGOLIAN VOWEL SEPARATOR, BOM, NUL
         {"\u200bx\u180e", "\u200bx\u180e", "\u200bx\u180e", "\u200bx\u180e"},
         {"\ufeffx", "\ufeffx", "\ufeffx", "\ufeffx"},
@@ -64,14 +65,14 @@ TEST(Utf8, Validation) {
         {"", true, 0},
         {"plain ascii", true, 0},
         {"é € 😀 \u0378", true, 0},
-        {"\xf4\x8f\xbf\xbf", true, 0},  // U+10FFFF
-        {"\xef\xbb\xbf{}", true, 0},    // a byte-order mark is valid UTF-8
-        {"ab\x80", false, 2},           // lone continuation byte
-        {"a\xc0\x80", false, 1},        // overlong NUL
-        {"\xe0\x80\xaf", false, 0},     // overlong
-        {"x\xed\xa0\x80", false, 1},    // surrogate U+D800
+        {"\xf4\x8f\xbf\xbf", true, 0},   // U+10FFFF
+        {"\xef\xbb\xbf{}", true, 0},     // a byte-order mark is valid UTF-8
+        {"ab\x80", false, 2},            // lone continuation byte
+        {"a\xc0\x80", false, 1},         // overlong NUL
+        {"\xe0\x80\xaf", false, 0},      // overlong
+        {"x\xed\xa0\x80", false, 1},     // surrogate U+D800
         {"\xf4\x90\x80\x80", false, 0},  // above U+10FFFF
-        {"ok\xe2\x82", false, 2},       // truncated at the end
+        {"ok\xe2\x82", false, 2},        // truncated at the end
         {"\xff", false, 0},
         {"é\xc3", false, 2},
     };
@@ -99,13 +100,14 @@ TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
         {"valid é 😀", "valid é 😀"},
         // The example of the Unicode standard (U+FFFD substitution of maximal subparts).
         {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-         "a" + std::string(r) + std::string(r) + std::string(r) + "b" + std::string(r) + "c" + std::string(r) +
-             std::string(r) + "d"},
+         "a" + std::string(r) + std::string(r) + std::string(r) + "b" + std::string(r) + "c" +
+             std::string(r) + std::string(r) + "d"},
         {"\xed\xa0\x80", std::string(r) + std::string(r) + std::string(r)},  // surrogate: three
         {"\xf0\x80\x80", std::string(r) + std::string(r) + std::string(r)},  // overlong lead: three
         {"\xc0\xaf", std::string(r) + std::string(r)},
-        {"x\xe2\x82", "x" + std::string(r)},                                  // truncated: one
-        {"\xf4\x90\x80\x80!", std::string(r) + std::string(r) + std::string(r) + std::string(r) + "!"},
+        {"x\xe2\x82", "x" + std::string(r)},  // truncated: one
+        {"\xf4\x90\x80\x80!",
+         std::string(r) + std::string(r) + std::string(r) + std::string(r) + "!"},
         {"\xe2\x82\xe2\x82\xac", std::string(r) + "€"},
     };
     for (const Case& c : cases) {
@@ -115,7 +117,8 @@ TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
 }
 
 TEST(Utf8, AppendAndDecodeRoundTrip) {
-    for (char32_t c : {U'\0', U'A', U'\u00e9', U'\u20ac', U'\uffff', U'\U0001F600', U'\U0010FFFF'}) {
+    for (char32_t c :
+         {U'\0', U'A', U'\u00e9', U'\u20ac', U'\uffff', U'\U0001F600', U'\U0010FFFF'}) {
         std::string s;
         qf::text::append_utf8(s, c);
         const auto d = qf::text::decode_front(s);
