@@ -24,7 +24,9 @@ namespace {
 
 [[noreturn]] void run() {
     qf::shell::Builder builder;
-    builder.plugin(qf::updater::make_plugin()).setup(qf::setup).invoke_handler(qf::invoke_handler);
+    builder.plugin(qf::updater::make_plugin())
+        .setup([](qf::shell::AppHandle& app) { return qf::setup(app, qf::StartupOptions{}); })
+        .invoke_handler(qf::invoke_handler);
 
     std::optional<qf::config::AppContext> context;
     try {

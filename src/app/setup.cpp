@@ -81,7 +81,7 @@ ProviderHandle build_provider(const ProviderConfig& config, const ProviderExecut
 
 }  // namespace
 
-std::expected<void, std::string> setup(shell::AppHandle& app) {
+std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptions& options) {
     // 1. The configuration path; the bare file name when the folder is unknown.
     const auto config_dir = app.config_dir();
     const fs::path config_path =
@@ -106,8 +106,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app) {
         runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
     app.spawn(lcu::run_lcu_watcher({
         .lockfile_path = config.lockfile,
-        .retry_pause = std::chrono::seconds(5),
-        .reconnect_pause = std::chrono::seconds(2),
+        .retry_pause = options.pauses.lcu_retry,
+        .reconnect_pause = options.pauses.lcu_reconnect,
         .events = std::move(lcu_sender),
     }));
     app.spawn(run_status_loop({

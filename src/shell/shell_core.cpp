@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
@@ -122,16 +123,18 @@ boost::asio::any_io_executor ShellCore::blocking_executor() {
 
 void ShellCore::spawn(boost::asio::awaitable<void> task) {
     if (!io_ || shut_down_.load()) return;
-    boost::asio::co_spawn(*io_, std::move(task), [](std::exception_ptr error) {
-        if (!error) return;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            platform::log_line(fmt::format("task failed: {}", e.what()));
-        } catch (...) {
-            platform::log_line("task failed");
-        }
-    });
+    // A strand per task: a task's `||` branches and cancellation must not run in parallel.
+    boost::asio::co_spawn(boost::asio::make_strand(*io_), std::move(task),
+                          [](std::exception_ptr error) {
+                              if (!error) return;
+                              try {
+                                  std::rethrow_exception(error);
+                              } catch (const std::exception& e) {
+                                  platform::log_line(fmt::format("task failed: {}", e.what()));
+                              } catch (...) {
+                                  platform::log_line("task failed");
+                              }
+                          });
 }
 
 std::expected<std::filesystem::path, std::string> ShellCore::config_dir() const {

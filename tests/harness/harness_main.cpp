@@ -7,6 +7,7 @@
 //         {"id": <number>, "err": <value>} per reply, in reply order, and
 //         {"event": "<name>", "payload": <value>} per emitted event, in emit order.
 // stderr: the program's log lines.
+// flags:  see harness_options.hpp.
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 
 #include "app/setup.hpp"
 #include "commands/invoke_handler.hpp"
+#include "harness_options.hpp"
 #include "json/writer.hpp"
 #include "platform/log.hpp"
 #include "shell/headless_shell.hpp"
@@ -47,16 +49,24 @@ void write_stdout(const std::string& line) {
     }
 }
 
-qf::shell::Builder make_builder() {
+qf::shell::Builder make_builder(const qf::harness::HarnessOptions& options) {
     qf::shell::Builder builder;
-    builder.setup([](qf::shell::AppHandle& app) { return qf::setup(app); })
+    builder
+        .setup([startup = options.startup](qf::shell::AppHandle& app) {
+            return qf::setup(app, startup);
+        })
         .invoke_handler([](qf::shell::Request& r) { return qf::invoke_handler(r); });
     return builder;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    auto options = qf::harness::parse_harness_options(argc, argv);
+    if (!options) {
+        qf::platform::log_line(fmt::format("harness: {}", options.error()));
+        return 2;
+    }
     // Replies carry the harness's own sequence numbers; the caller's id is written back as given.
     std::mutex ids_mutex;
     std::unordered_map<std::int64_t, std::string> ids;
@@ -86,7 +96,7 @@ int main() {
         write_stdout(line);
     };
 
-    qf::shell::HeadlessShell shell(make_builder(),
+    qf::shell::HeadlessShell shell(make_builder(*options),
                                    {.on_output = on_output, .on_restart = [] {
                                         qf::platform::log_line("harness: restart requested");
                                         std::fflush(nullptr);
