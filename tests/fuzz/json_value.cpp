@@ -2,6 +2,8 @@
 // out normalised (the sign tells the kind), a document that parses also passes the strict
 // reader, and the serialised value parses back to the same value.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,34 @@
 namespace {
 
 namespace json = qf::json;
+
+// Equal values, where doubles may differ in their last bits: Boost.JSON 1.81 parses numbers of
+// many digits to a neighbour of the nearest double, so a serialised double may read back as
+// another neighbour.
+bool same_value(const boost::json::value& a, const boost::json::value& b) {
+    if (a.is_double() && b.is_double()) {
+        const double x = a.get_double(), y = b.get_double();
+        return x == y || std::fabs(x - y) <= 1e-15 * std::max(std::fabs(x), std::fabs(y));
+    }
+    if (a.kind() != b.kind()) return false;
+    if (a.is_array()) {
+        const auto &p = a.get_array(), &q = b.get_array();
+        if (p.size() != q.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (!same_value(p[i], q[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        const auto &p = a.get_object(), &q = b.get_object();
+        if (p.size() != q.size()) return false;
+        for (const auto& m : p) {
+            const auto* other = q.if_contains(m.key());
+            if (!other || !same_value(m.value(), *other)) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
 
 void read_every_way(const boost::json::value& v) {
     (void)json::describe_value(v);
@@ -69,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string again = boost::json::serialize(*doc);
     auto reparsed = json::parse_value(again);
     QF_FUZZ_CHECK(reparsed.has_value());
-    QF_FUZZ_CHECK(*reparsed == *doc);
+    QF_FUZZ_CHECK(same_value(*reparsed, *doc));
     return 0;
 }

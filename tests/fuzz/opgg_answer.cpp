@@ -17,6 +17,7 @@
 #include "fuzz_check.hpp"
 #include "json/value_reader.hpp"
 #include "json/writer.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (auto decoded = qf::opgg::decode_payload(text)) {
         answer = std::move(*decoded);
     } else {
-        answer = boost::json::string(text);
+        // A text answer reaches the mapping as a JSON string, so always as valid UTF-8.
+        answer = boost::json::string(qf::text::decode_lossy(text));
     }
 
     qf::BuildRequest request;
