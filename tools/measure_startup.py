@@ -13,7 +13,12 @@ For every run it measures
     web and network processes), read once the page has loaded and the window has settled.
 and prints the medians and the ratios quillforge / bare.
 
-    python3 tools/measure_startup.py --build build [--runs 5] [--settle 1.0] [--verbose]
+With --idle SECONDS it then starts each program once more and, from the page's load on (after
+the settle time), counts over SECONDS the CPU time (user + system) and the wake-ups (voluntary
+and involuntary context switches of every thread) of the whole process tree, with no League
+client present.
+
+    python3 tools/measure_startup.py --build build [--runs 5] [--settle 1.0] [--idle 60] [--verbose]
 """
 
 import argparse
@@ -163,6 +168,65 @@ def stop(process, tree):
                 pass
 
 
+def cpu_and_wakeups(pid):
+    """(CPU seconds so far, {thread id: context switches so far}) of one process."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0, {}
+    switches = {}
+    for status in Path(f"/proc/{pid}/task").glob("*/status"):
+        try:
+            count = 0
+            for line in status.read_text().splitlines():
+                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                    count += int(line.split()[1])
+            switches[status.parent.name] = count
+        except OSError:
+            pass
+    return cpu, switches
+
+
+def idle_once(name, path, display, settle, seconds, verbose):
+    """One start, then (CPU seconds, wake-ups) of the tree over `seconds` of idling."""
+    with tempfile.TemporaryDirectory(prefix=f"qf-idle-{name}-") as tmp:
+        folder = Path(tmp)
+        env = hermetic_env(folder, display)
+        stamp = folder / "load-stamp"
+        with open(folder / "stderr.txt", "wb") as err:
+            process = subprocess.Popen([str(path)], env=env, cwd=folder,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+            tree = [process.pid]
+            try:
+                deadline = time.monotonic() + LOAD_TIMEOUT_S
+                while not stamp.exists():
+                    if process.poll() is not None or time.monotonic() > deadline:
+                        raise RuntimeError(f"{name}: no page load")
+                    time.sleep(0.05)
+                time.sleep(settle)
+                tree = process_tree(process.pid)
+                before = {pid: cpu_and_wakeups(pid) for pid in tree}
+                time.sleep(seconds)
+                if process.poll() is not None:
+                    raise RuntimeError(f"{name} ended while idling")
+                tree = process_tree(process.pid)
+                cpu = wakeups = 0
+                for pid in tree:
+                    # Threads that ended meanwhile are not counted; threads that started are
+                    # counted whole.
+                    c, w = cpu_and_wakeups(pid)
+                    c0, w0 = before.get(pid, (0.0, {}))
+                    woke = sum(n - w0.get(tid, 0) for tid, n in w.items())
+                    cpu += c - c0
+                    wakeups += woke
+                    if verbose:
+                        print(f"    {name} idle: {command_name(pid)} {c - c0:.2f} s, {woke} wake-ups")
+                return cpu, wakeups
+            finally:
+                stop(process, tree)
+
+
 def run_once(name, path, display, settle, verbose):
     """One start: (first paint in ms, PSS of the tree in KiB)."""
     with tempfile.TemporaryDirectory(prefix=f"qf-startup-{name}-") as tmp:
@@ -208,6 +272,8 @@ def main():
                         help="unmeasured starts per program first, to warm the file cache")
     parser.add_argument("--settle", type=float, default=1.0,
                         help="seconds between the page load and the memory reading")
+    parser.add_argument("--idle", type=float, default=0,
+                        help="also measure CPU time and wake-ups over this many idle seconds")
     parser.add_argument("--verbose", action="store_true", help="print every run")
     args = parser.parse_args()
 
@@ -229,6 +295,8 @@ def main():
                 if measured:
                     results[name][0].append(paint)
                     results[name][1].append(pss)
+        idle = {name: idle_once(name, path, display, args.settle, args.idle, args.verbose)
+                for name, path in paths.items()} if args.idle > 0 else {}
     except RuntimeError as error:
         fail(str(error))
     finally:
@@ -241,6 +309,10 @@ def main():
         print(f"{name:12}{paint:11.0f} ms{pss / 1024:10.1f} MiB")
     q, b = median["quillforge"], median["bare"]
     print(f"{'ratio':12}{q[0] / b[0]:14.2f}{q[1] / b[1]:14.2f}   quillforge / bare")
+    if idle:
+        print(f"{'':12}{'idle CPU':>14}{'wake-ups':>14}   over {args.idle:.0f} s after the load")
+        for name, (cpu, wakeups) in idle.items():
+            print(f"{name:12}{cpu:12.2f} s{wakeups:14d}")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "shell/error_texts.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/bridge_script.hpp"
+#include "shell/gtk/footprint.hpp"
 #include "shell/gtk/test_probe.hpp"
 #include "shell/shell_core.hpp"
 
@@ -189,6 +190,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 // GTK 4 takes window icons from the icon theme; the program's own icon is raw pixels, so it is
 // handed to the toplevel once it exists (X11 shows it as _NET_WM_ICON).
 void on_realize(GtkWidget* widget, gpointer data) {
+    forget_renderer_choice();
     auto* window = static_cast<Window*>(data);
     const auto& icon = window->impl->context.default_window_icon;
     if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.width == 0) return;
@@ -270,6 +272,7 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    apply_lean_settings(settings);
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                            "user-content-manager", w->content, "settings", settings,
                                            nullptr));
@@ -307,7 +310,7 @@ void Application::Impl::activate() {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
                      nullptr);
     }
-    web_context = webkit_web_context_new();
+    web_context = new_lean_web_context();
     register_asset_scheme(web_context, &scheme);
     for (const auto& w : context.config.windows) {
         if (w.create_at_start) create_window(w);
@@ -351,6 +354,7 @@ std::expected<Application, std::string> build(Builder builder, config::AppContex
     }
     // GTK would end the process itself (status 1) when it cannot open the display; asking
     // first turns that into a start failure the caller reports.
+    prefer_software_renderer();
     if (!gtk_init_check()) {
         const char* display = std::getenv("WAYLAND_DISPLAY");
         if (!display || !*display) display = std::getenv("DISPLAY");
