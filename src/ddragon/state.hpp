@@ -44,7 +44,7 @@ public:
         : client_(std::move(client)), origin_(std::move(origin)) {}
 
 private:
-    // Members go in reverse order: the stored catalogue first, then the client.
+    // Released in reverse order: the stored catalogue first, then the client.
     std::shared_ptr<net::HttpClient> client_;
     std::string origin_;
     runtime::OnceCell<DdragonCatalog> cell_;
