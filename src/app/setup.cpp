@@ -9,6 +9,7 @@
 #include "build_data/factory/factory.hpp"
 #include "build_data/provider_config.hpp"
 #include "commands/states.hpp"
+#include "ddragon/state.hpp"
 #include "json/read_error.hpp"
 #include "lcu/watcher.hpp"
 #include "platform/env.hpp"
@@ -94,6 +95,14 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
 
     // 7. The shared states.
     app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
+    // Nothing is fetched now: the first data_dragon call loads the catalogue.
+    auto ddragon_state = ddragon::DdragonState::create(app.executor(), options.ddragon_url);
+    if (!ddragon_state) {
+        platform::log_raw_line("the Data Dragon HTTP client could not be built: " +
+                               net::describe(ddragon_state.error()));
+        std::_Exit(101);
+    }
+    app.manage(std::move(*ddragon_state));
     app.manage(AppSettings{
         .config_file = display(config_path),
         .lockfile = config.lockfile ? std::optional(display(*config.lockfile)) : std::nullopt,
