@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,31 +17,20 @@
 namespace qf::opgg {
 namespace {
 
-struct ClassDecl {
-    std::string_view name;
-    std::vector<std::string_view> fields;
-};
-
-// Few classes per payload: a flat list beats a hash map here.
+// The declared classes by name; a later declaration of a name replaces the earlier one. A
+// payload may declare any number of them, so a lookup must not grow with their count.
 class ClassTable {
 public:
     void declare(std::string_view name, std::vector<std::string_view> fields) {
-        for (auto& d : decls_) {
-            if (d.name == name) {
-                d.fields = std::move(fields);
-                return;
-            }
-        }
-        decls_.push_back({name, std::move(fields)});
+        classes_.insert_or_assign(name, std::move(fields));
     }
     const std::vector<std::string_view>* find(std::string_view name) const noexcept {
-        for (const auto& d : decls_)
-            if (d.name == name) return &d.fields;
-        return nullptr;
+        const auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : &it->second;
     }
 
 private:
-    std::vector<ClassDecl> decls_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> classes_;
 };
 
 bool is_ascii_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
