@@ -1,31 +1,34 @@
 #pragma once
-// The end-to-end test hook (QUILLFORGE_E2E_PROBE=<folder>). Once the page has loaded it checks,
+// The window probe of the test programs (QUILLFORGE_E2E_PROBE=<folder>), watching the shell's
+// views as their observer. Once the page has loaded it checks,
 // from inside the page, the policy (inline script, outside image, outside fetch), the bridge
 // (commands, a refused command, the client status, events) and what the page shows, saves a
 // snapshot, then tries to leave the app origin (navigation, new window, link) and records where
 // the view ended up.
-// Writes <folder>/probe.json and <folder>/snapshot.png, then <folder>/done. Only for tests.
+// Writes <folder>/probe.json and <folder>/snapshot.png, then <folder>/done.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <webkit/webkit.h>
 
-namespace qf::shell::gtk {
+#include "shell/gtk/view_observer.hpp"
 
-class TestProbe {
+namespace qf::e2e {
+
+class TestProbe final : public shell::gtk::ViewObserver {
 public:
     // nullptr unless the environment asks for the probe.
-    static std::unique_ptr<TestProbe> from_environment();
+    static std::shared_ptr<TestProbe> from_environment();
 
     explicit TestProbe(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // Called for every finished load of an app page; the probe runs once.
-    void page_loaded(WebKitWebView* view);
-    // Called by the navigation policy for every refused address.
-    void navigation_refused(std::string uri) { refused_.push_back(std::move(uri)); }
+    // The probe runs once, at the first load.
+    void page_loaded(WebKitWebView* view) override;
+    void navigation_refused(std::string_view uri) override { refused_.emplace_back(uri); }
 
 private:
     static void on_page_probed(GObject* source, GAsyncResult* result, gpointer self);
@@ -42,4 +45,4 @@ private:
     std::vector<std::string> refused_;
 };
 
-}  // namespace qf::shell::gtk
+}  // namespace qf::e2e
