@@ -46,10 +46,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept 
 std::optional<std::string> resolve_name(const std::filesystem::path& folder,
                                         std::string_view name) {
     std::error_code error;
-    if (std::filesystem::symlink_status(folder / name, error).type() !=
-            std::filesystem::file_type::not_found &&
-        !error)
-        return std::string(name);
+    const auto exact = std::filesystem::symlink_status(folder / name, error);
+    if (!error && std::filesystem::exists(exact)) return std::string(name);
     std::optional<std::string> found;
     std::filesystem::directory_iterator it(folder, error);
     for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {

@@ -1,10 +1,9 @@
 #pragma once
 // The window probe of the test programs (QUILLFORGE_E2E_PROBE=<folder>), watching the shell's
-// views as their observer. Once the page has loaded it checks,
-// from inside the page, the policy (inline script, outside image, outside fetch), the bridge
-// (commands, a refused command, the client status, events) and what the page shows, saves a
-// snapshot, then tries to leave the app origin (navigation, new window, link) and records where
-// the view ended up.
+// views as their observer. Once the page has loaded it checks, from inside the page, the policy
+// (inline script, outside image, outside fetch), the bridge (commands, a refused command, the
+// client status, events) and what the page shows, saves a snapshot, then tries to leave the app
+// origin (navigation, new window, link) and records where the view ended up.
 // Writes <folder>/probe.json and <folder>/snapshot.png, then <folder>/done.
 
 #include <filesystem>
