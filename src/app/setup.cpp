@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Far above any real configuration; a FIFO, a device or a runaway file must not stall or
+// exhaust start-up.
+constexpr std::size_t config_size_cap = 1024 * 1024;
+
 std::string display(const fs::path& path) { return text::decode_lossy(path.native()); }
 
 // Steps 2 to 4: the file, then the override; any problem gives the defaults with one line.
@@ -33,7 +38,7 @@ ProviderConfig read_configuration(const fs::path& path) {
     };
 
     ProviderConfig config;
-    if (auto text = platform::read_text_file(path)) {
+    if (auto text = platform::read_text_file_bounded(path, config_size_cap)) {
         auto parsed = read_provider_config(*text);
         if (!parsed)
             return fail(ProviderError::config(display(path) + ": " +
