@@ -41,7 +41,8 @@ boost::asio::awaitable<void> install_update(shell::Request request) {
     auto offer = co_await updater.check(executor);
     if (!offer) co_return void(request.err(describe_update_error(offer.error())));
     if (!*offer) co_return void(request.ok_json("false"));
-    if (auto installed = co_await updater.install(executor, **offer); !installed)
+    const auto blocking = request.app().blocking_executor();
+    if (auto installed = co_await updater.install(executor, blocking, **offer); !installed)
         co_return void(request.err(describe_update_error(installed.error())));
 
     const auto& settings = updater.settings();

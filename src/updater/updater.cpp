@@ -1,6 +1,8 @@
 #include "updater/updater.hpp"
 
 #include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "json/quoted.hpp"
 #include "json/read_error.hpp"
@@ -29,6 +31,20 @@ bool success(unsigned status) { return status >= 200 && status <= 299; }
 bool acceptable_download_url(std::string_view url, std::string_view origin) {
     if (url.starts_with("https://")) return true;
     return origin.starts_with("http://") && url.starts_with("http://");
+}
+
+// Nothing is made executable before the signature holds.
+asio::awaitable<std::expected<void, UpdateError>> verify_and_commit(const PublicKey& key,
+                                                                    const Signature& signature,
+                                                                    StagedProgram& staged) {
+    auto content = staged.content();
+    if (!content) co_return std::unexpected(error(UpdateErrorKind::Install, content.error()));
+    if (auto verified = verify(key, signature, *content); !verified)
+        co_return std::unexpected(
+            error(UpdateErrorKind::SignatureInvalid, describe_minisign_error(verified.error())));
+    if (auto committed = staged.commit(); !committed)
+        co_return std::unexpected(error(UpdateErrorKind::Install, committed.error()));
+    co_return std::expected<void, UpdateError>{};
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ asio::awaitable<std::expected<std::optional<UpdateOffer>, UpdateError>> Updater:
 }
 
 asio::awaitable<std::expected<void, UpdateError>> Updater::install(asio::any_io_executor executor,
+                                                                   asio::any_io_executor blocking,
                                                                    const UpdateOffer& offer) const {
     auto key = parse_public_key(settings_.public_key);
     if (!key) co_return std::unexpected(usable().error());
@@ -150,15 +167,8 @@ asio::awaitable<std::expected<void, UpdateError>> Updater::install(asio::any_io_
         co_return std::unexpected(
             error(UpdateErrorKind::DownloadStatus, net::status_text(downloaded->status)));
 
-    // Nothing is made executable before the signature holds.
-    auto content = staged->content();
-    if (!content) co_return std::unexpected(error(UpdateErrorKind::Install, content.error()));
-    if (auto verified = verify(*key, *signature, *content); !verified)
-        co_return std::unexpected(
-            error(UpdateErrorKind::SignatureInvalid, describe_minisign_error(verified.error())));
-    if (auto committed = staged->commit(); !committed)
-        co_return std::unexpected(error(UpdateErrorKind::Install, committed.error()));
-    co_return std::expected<void, UpdateError>{};
+    co_return co_await asio::co_spawn(blocking, verify_and_commit(*key, *signature, *staged),
+                                      asio::use_awaitable);
 }
 
 }  // namespace qf::updater

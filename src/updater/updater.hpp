@@ -82,9 +82,11 @@ public:
 
     // Downloads the offer into a temporary file beside the program file, checks its signature
     // against the configured key and only then makes it executable and renames it over the
-    // program file. On any failure the program file is left as it was.
+    // program file. On any failure the program file is left as it was. The file is read back
+    // and checked on `blocking` (up to the size cap, hashed whole).
     boost::asio::awaitable<std::expected<void, UpdateError>> install(
-        boost::asio::any_io_executor executor, const UpdateOffer& offer) const;
+        boost::asio::any_io_executor executor, boost::asio::any_io_executor blocking,
+        const UpdateOffer& offer) const;
 
     // One install at a time: a claim is held for the whole of install_update.
     class InstallClaim {

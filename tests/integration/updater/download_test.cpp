@@ -1,7 +1,13 @@
 // The updater's streamed download against loopback hosts: redirects (https to https only), the
 // body cap, statuses outside 2xx, a failing sink and a stall.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -146,6 +152,42 @@ TEST_F(Download, EndsAtTheCapAStatusASinkErrorOrAStall) {
     auto quiet = download("http://127.0.0.1:" + std::to_string(silent.port()) + "/x", quick);
     ASSERT_FALSE(quiet.result);
     EXPECT_EQ(quiet.result.error().kind, HttpErrorKind::Timeout);
+}
+
+// A host that sends its answer a little at a time: the whole transfer takes longer than the idle
+// deadline, but no pause does.
+TEST_F(Download, ASlowButSteadyHostIsServedToTheEnd) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string body = "0123456789";
+    std::thread host([&] {
+        const int conn = ::accept(listener, nullptr, nullptr);
+        char request[4096];
+        (void)::recv(conn, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+        (void)::send(conn, head.data(), head.size(), MSG_NOSIGNAL);
+        for (char c : body) {
+            std::this_thread::sleep_for(60ms);
+            (void)::send(conn, &c, 1, MSG_NOSIGNAL);
+        }
+        ::close(conn);
+    });
+    auto slow = options();
+    slow.idle_timeout = 250ms;
+    const auto started = std::chrono::steady_clock::now();
+    auto steady =
+        download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a", slow);
+    host.join();
+    ::close(listener);
+    ASSERT_TRUE(steady.result) << describe(steady.result.error());
+    EXPECT_EQ(steady.body, body);
+    EXPECT_GT(std::chrono::steady_clock::now() - started, slow.idle_timeout);
 }
 
 }  // namespace
