@@ -59,11 +59,13 @@ void write_stdout(const std::string& line) {
 std::atomic<int> restarts_pending{0};
 
 // The program's updater with the test's host, key, program file and deadlines. Without
-// --program-file there is no file to replace (never the harness itself).
+// --update-pubkey updates are not configured, whatever key the build holds, so no test reaches
+// the real host; without --program-file there is no file to replace (never the harness itself).
 std::expected<qf::updater::UpdaterSettings, std::string> updater_settings(
     const qf::harness::HarnessOptions& options) {
     auto settings = qf::updater::product_settings();
     if (options.update_origin) settings.origin = *options.update_origin;
+    settings.public_key.clear();
     if (options.update_pubkey) {
         std::ifstream in(*options.update_pubkey, std::ios::binary);
         if (!in)
