@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/last_lookup.hpp"
 #include "app/status_loop.hpp"
 #include "build_data/factory/factory.hpp"
 #include "build_data/provider_config.hpp"
@@ -15,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "runtime/channel.hpp"
+#include "runtime/watch.hpp"
 #include "text/utf8.hpp"
 
 namespace qf {
@@ -93,7 +95,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
         build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
 
     // 7. The shared states.
-    app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
+    auto service = std::make_shared<BuildService>(BuildService{std::move(provider)});
+    app.manage(service);
     app.manage(AppSettings{
         .config_file = display(config_path),
         .lockfile = config.lockfile ? std::optional(display(*config.lockfile)) : std::nullopt,
@@ -101,7 +104,7 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
     auto latest = std::make_shared<LatestStatus>();
     app.manage(latest);
 
-    // 8. The League client watcher and the loop that reads its statuses.
+    // 8. The League client watcher; its queue is read by the champion-select loop.
     auto [lcu_sender, lcu_receiver] =
         runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
     app.spawn(lcu::run_lcu_watcher({
@@ -110,10 +113,19 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
         .reconnect_pause = options.pauses.lcu_reconnect,
         .events = std::move(lcu_sender),
     }));
+
+    // 9. What the loops share with the live game watcher and with each other.
+    auto [present_sender, present_receiver] = runtime::make_watch(false);
+    auto last_lookup = std::make_shared<LastLookup>();
+
+    // 12. The champion-select loop.
     app.spawn(run_status_loop({
         .app = app,
         .events = std::move(lcu_receiver),
         .latest = std::move(latest),
+        .client_present = std::move(present_sender),
+        .last_lookup = last_lookup,
+        .service = service,
     }));
     return {};
 }
