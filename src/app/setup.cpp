@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/game_state_loop.hpp"
 #include "app/last_lookup.hpp"
 #include "app/status_loop.hpp"
 #include "build_data/factory/factory.hpp"
@@ -12,6 +13,7 @@
 #include "commands/states.hpp"
 #include "json/read_error.hpp"
 #include "lcu/watcher.hpp"
+#include "live/watcher.hpp"
 #include "platform/env.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
@@ -117,6 +119,25 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
     // 9. What the loops share with the live game watcher and with each other.
     auto [present_sender, present_receiver] = runtime::make_watch(false);
     auto last_lookup = std::make_shared<LastLookup>();
+    auto [snapshot_sender, snapshot_receiver] = live::make_live_snapshots();
+
+    // 10. The live game watcher, polling only while the League client is present.
+    app.spawn(live::run_live_watcher({
+        .base_url = options.live_url,
+        .no_game_pause = options.pauses.live_no_game,
+        .in_game_pause = options.pauses.live_in_game,
+        .dead_pause = options.pauses.live_dead,
+        .presence = std::move(present_receiver),
+        .snapshots = std::move(snapshot_sender),
+    }));
+
+    // 11. The game-state loop.
+    app.spawn(run_game_state_loop({
+        .app = app,
+        .snapshots = std::move(snapshot_receiver),
+        .last_lookup = last_lookup,
+        .service = service,
+    }));
 
     // 12. The champion-select loop.
     app.spawn(run_status_loop({

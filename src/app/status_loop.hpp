@@ -4,13 +4,17 @@
 // up ("live:build"), and once the locked champion and both teams are known the advice rules
 // speak ("lcu:suggestions").
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/event_payloads.hpp"
 #include "app/last_lookup.hpp"
 #include "commands/states.hpp"
 #include "lcu/status.hpp"
+#include "recommend/tag_store.hpp"
 #include "runtime/channel.hpp"
 #include "runtime/watch.hpp"
 #include "shell/app_handle.hpp"
@@ -26,6 +30,13 @@ struct StatusLoopConfig {
     std::shared_ptr<LastLookup> last_lookup;
     std::shared_ptr<BuildService> service;
 };
+
+// The advice for the locked champion against the composition: threat from the tagged enemies,
+// gaps from the tagged allies (ids 0 and unknown ids are skipped). None when the locked
+// champion has no tags.
+std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& store,
+                                                     std::uint32_t locked_champion,
+                                                     const lcu::LcuStatus::CompChanged& teams);
 
 // Runs until the League client watcher is gone and its queue is drained; then releases every
 // handle, which closes `client_present`.
