@@ -21,18 +21,19 @@ namespace qf::recommend {
 inline constexpr std::string_view expecting_champion_tags = "struct ChampionTags";
 inline constexpr std::string_view expecting_item_tags = "struct ItemTags";
 
-// The top level of "champions.json". A champion key met twice: the later record wins.
+// The top level of "champions.json". Records stand in file order, repeats included; where a
+// champion key repeats, the later record is the one the store keeps.
 struct ChampionTagFile {
     std::uint32_t schema_version = 0;
     std::vector<std::string> untagged;
-    std::vector<std::pair<std::string, ChampionTags>> champions;  // file order, keys unique
+    std::vector<std::pair<std::string, ChampionTags>> champions;
 };
 
-// The top level of "items.json". Keys are kept as written (checked when the store is built);
-// a key text met twice: the later record wins.
+// The top level of "items.json". Keys are kept as written, in file order, repeats included;
+// they are read as ids when the store is built, where the later of two records for one id wins.
 struct ItemTagFile {
     std::uint32_t schema_version = 0;
-    std::vector<std::pair<std::string, ItemTags>> items;  // file order, key texts unique
+    std::vector<std::pair<std::string, ItemTags>> items;
 };
 
 // A whole document: the value and nothing but white space after it.
