@@ -8,6 +8,7 @@ namespace {
 const std::vector<std::string> champ_select_events{"lcu:status", "live:build", "lcu:suggestions"};
 
 constexpr std::uint32_t ahri = 103, irelia = 39, zed = 238, talon = 91, darius = 122;
+constexpr std::uint32_t zaahen = 904;  // no tags
 
 bj::value status(bj::object fields) { return fields; }
 
@@ -83,8 +84,15 @@ TEST_F(LoopsTest, ChampionSelectEventsFollowEachStatusInOrder) {
                    {"live:build", live_build("Ahri", "middle", found("Ahri", "middle", ahri))},
                    {"lcu:suggestions", advice}});
 
+    // A champion without tags: its build, but no advice.
+    write_build("Zaahen", "top", core_build);
+    session({{zaahen, "top"}, {irelia}}, {{zed}, {talon}, {darius}});
     session_ends();
-    expect_events(champ_select_events, {{"lcu:status", status({{"event", "left"}})}});
+    expect_events(champ_select_events,
+                  {{"lcu:status", locked(zaahen, "Zaahen", "top")},
+                   {"live:build", live_build("Zaahen", "top", found("Zaahen", "top", zaahen))},
+                   {"lcu:status", comp({zaahen, irelia}, {zed, talon, darius})},
+                   {"lcu:status", status({{"event", "left"}})}});
     expect_client_status(status({{"event", "left"}}));
 }
 

@@ -146,5 +146,65 @@ TEST_F(StatusLoopTest, EndsWhenTheWatcherIsGoneAndReleasesThePresenceSender) {
     EXPECT_TRUE(present_->is_closed());
 }
 
+bj::value suggestion(std::uint32_t id, std::string_view priority, std::string_view reason) {
+    return {{"itemId", id}, {"priority", priority}, {"reason", reason}, {"source", "rule"}};
+}
+
+TEST(ChampionSelectAdvice, ThreatAndGapsFromTheTaggedSeats) {
+    const auto store = recommend::load_tag_store();
+    ASSERT_TRUE(store.has_value());
+    constexpr std::uint32_t ahri = 103, irelia = 39, zed = 238, talon = 91, darius = 122, lux = 99,
+                            jinx = 222, zaahen = 904;  // Zaahen has no tags
+    const std::string physical =
+        "Zed, Talon and Darius deal physical damage. Zed and Talon can reach you, so the resist "
+        "wants to be early rather than third.";
+    const std::string healer = "Darius heals through damage. Antiheal cuts that roughly in half.";
+    const std::string squishy =
+        "Nobody on your team can hold a front line \u2014 Ahri, Lux, Zed, Talon and Jinx are all "
+        "squishy. Fights will start on top of you, so a cheap resist buys more than the same gold "
+        "spent on damage.";
+    const struct {
+        std::string_view name;
+        std::uint32_t locked;
+        LcuStatus::CompChanged teams;
+        std::optional<bj::value> advice;
+    } cases[] = {
+        {"threat only",
+         ahri,
+         {{ahri, irelia}, {zed, 0, talon, zaahen, darius}},
+         bj::value{{"threat",
+                    {suggestion(1029, "rush", physical), suggestion(2421, "rush", physical),
+                     suggestion(3916, "core", healer), suggestion(3165, "situational", healer)}},
+                   {"gaps", bj::array()},
+                   {"itemNames",
+                    {{"1029", "Cloth Armor"},
+                     {"2421", "Shattered Armguard"},
+                     {"3916", "Oblivion Orb"},
+                     {"3165", "Morellonomicon"}}}}},
+        {"five squishy allies",
+         ahri,
+         {{ahri, lux, zed, talon, jinx}, {0, 0}},
+         bj::value{
+             {"threat", bj::array()},
+             {"gaps",
+              {suggestion(1029, "situational", squishy), suggestion(1033, "situational", squishy)}},
+             {"itemNames", {{"1029", "Cloth Armor"}, {"1033", "Null-Magic Mantle"}}}}},
+        {"three tagged allies and two empty seats",
+         ahri,
+         {{ahri, lux, zed, 0, 0}, {}},
+         bj::value{{"threat", bj::array()}, {"gaps", bj::array()}, {"itemNames", bj::object()}}},
+        {"an untagged champion", zaahen, {{zaahen, lux}, {zed, talon, darius}}, std::nullopt},
+        {"no champion", 0, {{0}, {zed}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto advice = champion_select_advice(*store, c.locked, c.teams);
+        ASSERT_EQ(advice.has_value(), c.advice.has_value()) << c.name;
+        if (!advice) continue;
+        json::Writer w;
+        write_lcu_suggestions(w, *advice);
+        EXPECT_EQ(bj::parse(w.text()), *c.advice) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qf::test

@@ -91,6 +91,7 @@ private:
 struct Event {
     std::string name;
     boost::json::value payload;
+    std::string text;  // the payload as emitted
 };
 
 // A headless shell with no start-up hook of its own; records every event in emit order.
@@ -101,7 +102,8 @@ public:
                      const auto* event = std::get_if<shell::HeadlessEvent>(&output);
                      if (!event) return;
                      std::lock_guard lock(mutex_);
-                     events_.push_back({event->name, boost::json::parse(event->payload_json)});
+                     events_.push_back({event->name, boost::json::parse(event->payload_json),
+                                        event->payload_json});
                      changed_.notify_all();
                  }}) {
         EXPECT_TRUE(shell_.start().has_value());
