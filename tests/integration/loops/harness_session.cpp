@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include <boost/json/parse.hpp>
@@ -28,6 +29,10 @@ HarnessSession::HarnessSession(const std::map<std::string, std::string>& env,
 
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin"};
     for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    // The sanitizers' settings of the test run reach the harness too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env_text.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
