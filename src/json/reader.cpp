@@ -44,6 +44,8 @@ std::optional<double> parse_double(std::string_view raw) {
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         if (std::from_chars(t.data(), t.data() + t.size(), exponent).ec != std::errc())
             exponent = t.front() == '-' ? -(1LL << 60) : (1LL << 60);
+        // Past this the exponent alone decides; the bound keeps the sum below from overflowing.
+        exponent = std::clamp(exponent, -(1LL << 60), 1LL << 60);
         m = m.substr(0, e);
     }
     const auto dot = m.find('.');

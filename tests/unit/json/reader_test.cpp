@@ -208,6 +208,9 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"f64", "123456789012345678901234567890", "ok 1.2345678901234568e+29"},
         {"f64", "1e-400", "ok 0"},
         {"f64", "1e400", "number out of range at line 1 column 5"},
+        // Exponents at the ends of 64 bits: the sign of the exponent decides.
+        {"f64", "0.000000007e-9223372036854775808", "ok 0"},
+        {"f64", "70e9223372036854775807", "number out of range at line 1 column 22"},
         {"f64", R"("0.5")", "invalid type: string \"0.5\", expected f64 at line 1 column 5"},
         {"bool", "false", "ok false"},
         {"bool", "1", "invalid type: integer `1`, expected a boolean at line 1 column 1"},
