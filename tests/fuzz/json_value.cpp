@@ -85,17 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QF_FUZZ_CHECK(skipped.has_value());
 
     // Every node, without recursion.
+    bool finite = true;
     std::vector<const boost::json::value*> todo{&*doc};
     while (!todo.empty()) {
         const auto* v = todo.back();
         todo.pop_back();
         read_every_way(*v);
+        if (v->is_double() && !std::isfinite(v->get_double())) finite = false;
         if (v->is_array())
             for (const auto& e : v->get_array()) todo.push_back(&e);
         else if (v->is_object())
             for (const auto& m : v->get_object()) todo.push_back(&m.value());
     }
 
+    // Boost.JSON reads "1e4400" as infinity but writes infinity as "1e99999", which it refuses
+    // to read; the readers refuse infinity anyway.
+    if (!finite) return 0;
     const std::string again = boost::json::serialize(*doc);
     auto reparsed = json::parse_value(again);
     QF_FUZZ_CHECK(reparsed.has_value());
