@@ -120,7 +120,7 @@ def read_item_data(path):
             raise SyncError(f"{path}: item {key} has no name or gold.total") from None
         if not isinstance(name, str):
             raise SyncError(f"{path}: item {key} has a name that is not a text")
-        if u32(cost) is None:
+        if isinstance(cost, str) or u32(cost) is None:
             raise SyncError(f"{path}: item {key} has a gold.total that is not a whole number "
                             f"from 0 to {U32_MAX}")
         into = item.get("into", [])

@@ -168,6 +168,8 @@ class SyncItems(unittest.TestCase):
             ({"4294967296": cloth}, "item key '4294967296' is not an id"),
             ({"1029": dict(cloth, gold={"total": 4294967296})},
              "item 1029 has a gold.total that is not a whole number"),
+            ({"1029": dict(cloth, gold={"total": "300"})},
+             "item 1029 has a gold.total that is not a whole number"),
             ({"1029": dict(cloth, name=7)}, "item 1029 has a name that is not a text"),
         ]
         empty = self.write("none.tsv", HEADER)
