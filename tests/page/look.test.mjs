@@ -1,0 +1,224 @@
+// The look that the style sheet gives the document and the classes the script writes, read back
+// as computed styles and boxes, and the full build photographed at 420 × 700.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { catalogue, fullBuild } from './fixtures.mjs';
+import { driveScript, launch, openPage, pngSize, shotPath, startServer } from './support.mjs';
+
+let browser;
+let server;
+before(async () => {
+  [browser, server] = await Promise.all([launch(), startServer()]);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const CATALOGUE = catalogue();
+const rgb = (hex) => {
+  const n = parseInt(hex.slice(1), 16);
+  return `rgb(${n >> 16}, ${(n >> 8) & 255}, ${n & 255})`;
+};
+const C = {
+  raised: rgb('#1b1f26'), hair: rgb('#23272f'), n7: rgb('#4a515c'), muted: rgb('#a2abb8'),
+  accent: rgb('#2fd4c4'), amber: rgb('#f0b429'), red: rgb('#f2555a'), green: rgb('#46c98b'),
+  faint: rgb('#6d7683'), transparent: 'rgba(0, 0, 0, 0)',
+};
+
+// Computed style values of the first element matching each selector.
+function styles(page, wanted) {
+  return page.evaluate((w) => {
+    const out = {};
+    for (const [sel, props] of Object.entries(w)) {
+      const node = document.querySelector(sel);
+      const cs = node && getComputedStyle(node);
+      out[sel] = node ? Object.fromEntries(props.map((p) => [p, cs.getPropertyValue(p)])) : null;
+    }
+    return out;
+  }, wanted);
+}
+
+const box = (page, sel) => page.locator(sel).first().evaluate((n) => {
+  const r = n.getBoundingClientRect();
+  return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
+});
+
+describe('frame', () => {
+  it('shows Search alone at load; a hidden banner takes no space, a shown one cuts its text', async () => {
+    const { page } = await openPage(browser, server);
+    assert.equal((await box(page, '#update')).height, 0);
+    assert.equal((await box(page, '#s-live')).height, 0);
+    const modes = await box(page, '.modes');
+    assert.equal(modes.top, 0);
+    await page.evaluate(() => {
+      document.getElementById('update-text').textContent = 'Version 0.2.0 is available. '.repeat(6);
+      document.getElementById('update-install').textContent = 'Install';
+      document.getElementById('update').hidden = false;
+    });
+    const [banner, strip] = [await box(page, '#update'), await box(page, '.modes')];
+    assert.ok(banner.height > 0 && banner.bottom <= strip.top, 'the banner sits above the mode strip');
+    const cut = await page.evaluate(() => {
+      const t = document.getElementById('update-text');
+      const b = document.getElementById('update-install');
+      return { cut: t.scrollWidth > t.clientWidth, lines: Math.round(t.getBoundingClientRect().height / 18), button: b.scrollWidth <= b.clientWidth };
+    });
+    assert.deepEqual(cut, { cut: true, lines: 1, button: true });
+    assert.deepEqual((await styles(page, { '#update-text': ['text-overflow', 'white-space'] }))['#update-text'],
+      { 'text-overflow': 'ellipsis', 'white-space': 'nowrap' });
+  });
+
+  it('only the screen body scrolls; the search area and the footer stay put', async () => {
+    const { page } = await openPage(browser, server);
+    const before = [await box(page, '.search-wrap'), await box(page, '#s-search .foot')];
+    const scrolled = await page.evaluate(() => {
+      const results = document.getElementById('results');
+      results.innerHTML = '<div class="thin">line</div>'.repeat(200);
+      results.scrollTop = 400;
+      return { body: results.scrollTop, page: document.scrollingElement.scrollTop };
+    });
+    assert.deepEqual(scrolled, { body: 400, page: 0 });
+    const after = [await box(page, '.search-wrap'), await box(page, '#s-search .foot')];
+    assert.deepEqual(after, before);
+    assert.equal(before[1].bottom, 700, 'the footer ends at the window bottom');
+  });
+
+  it('a notice is centred in the free height and wraps at 34 characters', async () => {
+    const { page } = await openPage(browser, server);
+    await page.evaluate(() => {
+      document.querySelector('#results .empty p').textContent = 'word '.repeat(40);
+    });
+    const [body, p] = [await box(page, '#results'), await box(page, '#results .empty p')];
+    const mid = (b) => (b.top + b.bottom) / 2;
+    assert.ok(Math.abs(mid(body) - mid(p)) < 12, 'centred vertically (less the body padding)');
+    assert.ok(Math.abs((body.left + body.right) / 2 - (p.left + p.right) / 2) < 6, 'centred horizontally');
+    const width = await page.evaluate(() =>
+      parseFloat(getComputedStyle(document.querySelector('#results .empty p')).maxWidth));
+    assert.ok(p.width <= width + 0.5 && width > 150 && width < 300, `34ch is ${width}px`);
+  });
+
+  it('the match list covers the opponent box and the roles and scrolls past 236 px', async () => {
+    const { page } = await openPage(browser, server);
+    await page.evaluate(() => {
+      const list = document.getElementById('suggest');
+      list.innerHTML = '<li role="option" aria-selected="false"><span class="sug-portrait"></span><span>Name</span></li>'.repeat(12);
+      list.hidden = false;
+    });
+    const list = await box(page, '#suggest');
+    assert.equal(list.height, 236);
+    const covered = await page.evaluate(() => {
+      const at = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest('#suggest') !== null;
+      };
+      return [at('#vs'), at('.role[data-role="middle"]')];
+    });
+    assert.deepEqual(covered, [true, true]);
+  });
+
+  it('a disabled primary button is grey, also under the pointer', async () => {
+    const { page } = await openPage(browser, server);
+    await page.evaluate(() => {
+      document.getElementById('s-live').classList.add('on');
+      document.getElementById('s-search').classList.remove('on');
+    });
+    const read = async () => (await styles(page, { '#live-import-runes': ['background-color', 'border-top-color', 'color', 'font-weight', 'opacity'] }))['#live-import-runes'];
+    const still = await read();
+    await page.hover('#live-import-runes', { force: true });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await read(), still);
+    assert.deepEqual(still, { 'background-color': C.raised, 'border-top-color': C.hair, color: C.n7, 'font-weight': '600', opacity: '1' });
+  });
+
+  it('with reduced motion the hover colours change at once', async () => {
+    const { page } = await openPage(browser, server, { reducedMotion: 'reduce' });
+    const durations = await page.evaluate(() =>
+      ['.modes button', '.role', '.btn', '#champ'].map((s) => getComputedStyle(document.querySelector(s)).transitionDuration),
+    );
+    assert.deepEqual(durations, ['0s, 0s, 0s', '0s, 0s, 0s', '0s, 0s, 0s', '0s, 0s, 0s']);
+  });
+});
+
+describe('written classes', () => {
+  it('rails, tiles, standings and lane lines take their colours; amber only for rules', async () => {
+    const { page } = await openPage(browser, server);
+    await page.evaluate(async () => {
+      const r = await import('/render.js');
+      const { tile } = await import('/icons.js');
+      document.getElementById('results').innerHTML =
+        r.block('Stat', '', tile(1, 'A'), 'rail') +
+        r.block('Mid', '', tile(2, 'B', 'tile key', 'perk'), 'rail mid') +
+        r.block('Low', '', tile(3, 'C', 'tile sm', 'perk'), 'rail lo') +
+        r.suggestionBlock('Rule', [{ itemId: 4, priority: 'rush', reason: 'why', source: 'rule' }], { 4: 'D' }) +
+        ['behind', 'even', 'ahead'].map((footing) => r.standingBlock({ footing, opponent: 'Zed', goldDelta: 10, levelDelta: 0, goldInHand: 0 })).join('') +
+        ['ours', 'theirs', 'even'].map((laneAdvantage) => r.matchupBlock({ opponent: { key: 'Zed', name: 'Zed' }, laneAdvantage })).join('');
+    });
+    const got = await page.evaluate(() => {
+      const cs = (n, p) => getComputedStyle(n).getPropertyValue(p);
+      const all = (sel, fn) => Array.from(document.querySelectorAll(sel), fn);
+      return {
+        rails: all('#results .block > :first-child', (n) => [n.className, cs(n, 'background-color'), n.getBoundingClientRect().width]),
+        titles: all('#results .block-t', (n) => n.getBoundingClientRect().left),
+        tiles: all('#results .tile', (n) => [n.className, n.getBoundingClientRect().width, cs(n, 'border-top-color'), cs(n.querySelector('.tile-l'), 'color'), cs(n.querySelector('.tile-l'), 'font-size')]),
+        sug: all('#results .sug-txt b', (n) => cs(n, 'color')),
+        gold: all('#results .state-n', (n) => cs(n, 'color')),
+        lane: all('#results .vs-sub', (n) => cs(n, 'color')),
+      };
+    });
+    assert.deepEqual(got.rails, [
+      ['rail', C.transparent, 2], ['rail mid', C.transparent, 2], ['rail lo', C.transparent, 2], ['rail rule', C.amber, 2],
+    ]);
+    assert.equal(new Set(got.titles).size, 1, 'every block title lines up');
+    assert.deepEqual(got.tiles, [
+      ['tile', 32, C.hair, C.faint, '9px'],
+      ['tile key', 44, rgb('#1f8a80'), C.accent, '9px'],
+      ['tile sm', 24, C.hair, C.faint, '8px'],
+      ['tile rule', 32, C.amber, C.amber, '9px'],
+    ]);
+    assert.deepEqual(got.sug, [C.amber]);
+    assert.deepEqual(got.gold, [C.red, C.muted, C.accent]);
+    assert.deepEqual(got.lane, [C.green, C.red, C.muted]);
+  });
+
+  it('a tile hides its label once its art has loaded, and keeps it while the art fails', async () => {
+    const { page } = await openPage(browser, server);
+    server.art.missing = new Set(['/cdn/15.22.1/img/item/2.png']);
+    try {
+      await page.evaluate(async (cat) => {
+        const { tile, paintIcons, setIcons } = await import('/icons.js');
+        setIcons(cat);
+        document.getElementById('results').innerHTML = tile(1, 'Loads') + tile(2, 'Fails');
+        paintIcons();
+      }, CATALOGUE);
+      await page.waitForFunction(() => document.querySelector('#results .tile.has-art') && document.querySelectorAll('#results img').length === 1);
+      const shown = await page.evaluate(() =>
+        Array.from(document.querySelectorAll('#results .tile-l'), (l) => getComputedStyle(l).display));
+      assert.deepEqual(shown, ['none', 'block']);
+    } finally {
+      server.art.missing = new Set();
+    }
+  });
+});
+
+describe('screenshots', () => {
+  for (const [name, mode] of [['chromium-build-art.png', 'serve'], ['chromium-build-no-art.png', 'refuse']]) {
+    it(`the full build at 420 × 700 with art ${mode === 'serve' ? 'served' : 'refused'}`, async () => {
+      server.art.mode = mode;
+      try {
+        const { page, errors } = await openPage(browser, server);
+        const report = JSON.parse(await page.evaluate(`(async () => { ${driveScript(fullBuild(), CATALOGUE)} })()`));
+        const file = shotPath(name);
+        await page.screenshot({ path: file });
+        assert.deepEqual(pngSize(file), { width: 420, height: 700 });
+        assert.deepEqual(report.violations, []);
+        assert.deepEqual(errors, []);
+        if (mode === 'serve') assert.ok(report.images > 10, `${report.images} images in view`);
+        else assert.equal(report.images, 0);
+      } finally {
+        server.art.mode = 'serve';
+      }
+    });
+  }
+});
