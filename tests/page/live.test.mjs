@@ -3,21 +3,19 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, close, realRoster, catalogue } from '../host.mjs';
+import { CATALOGUE, ROSTER, openScreens } from './screens.mjs';
 
-test.after(close);
-
-const roster = await realRoster();
+const roster = ROSTER;
 
 function start({ settings = undefined } = {}) {
   const answers = {
     client_status: { ok: null },
-    data_dragon: { ok: catalogue(roster) },
+    data_dragon: { ok: CATALOGUE },
     source_label: { ok: 'OP.GG' },
     check_update: { ok: null },
   };
   if (settings) answers.client_settings = settings;
-  return openPage({ answers });
+  return openScreens({ answers });
 }
 
 const rule = (itemId, priority, reason) => ({ itemId, priority, reason, source: 'rule' });
@@ -219,6 +217,7 @@ test('a build and its advice end in the same picture in either order', async () 
       await h.page.evaluate(() => {
         const copy = document.getElementById('live-body').cloneNode(true);
         for (const img of copy.querySelectorAll('img')) img.remove();
+        for (const held of copy.querySelectorAll('.has-art')) held.classList.remove('has-art');
         return copy.innerHTML;
       }),
     );

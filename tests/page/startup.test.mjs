@@ -3,14 +3,12 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, close, realRoster, catalogue } from '../host.mjs';
+import { CATALOGUE, ROSTER, openScreens } from './screens.mjs';
 
-test.after(close);
-
-const roster = await realRoster();
+const roster = ROSTER;
 
 test('start-up subscribes and asks in one pass, in order, each once', async () => {
-  const h = await openPage();
+  const h = await openScreens();
   assert.deepEqual(await h.log(), [
     'listen:lcu:status',
     'invoke:client_status',
@@ -21,13 +19,13 @@ test('start-up subscribes and asks in one pass, in order, each once', async () =
     'invoke:source_label',
     'invoke:check_update',
   ]);
-  assert.deepEqual((await h.calls()).map((c) => c.args), [null, null, null, null]);
+  assert.deepEqual((await h.calls()).map((c) => c.args), [{}, {}, {}, {}]);
   await h.dispose();
 });
 
 test('client_status: null changes nothing, a status draws as its event would, an older reply loses', async () => {
   const drawn = async (steps) => {
-    const h = await openPage();
+    const h = await openScreens();
     const [status] = await h.calls('client_status');
     for (const [kind, value] of steps) {
       if (kind === 'reply') await h.answer(status.id, value);
@@ -52,7 +50,7 @@ test('client_status: null changes nothing, a status draws as its event would, an
 });
 
 test('the catalogue adds art and the roster; a failed one leaves labels and is not asked again', async () => {
-  const h = await openPage({ answers: { client_status: { ok: null } } });
+  const h = await openScreens({ answers: { client_status: { ok: null } } });
   // A build drawn before the catalogue arrives.
   await h.page.fill('#champ', 'Ahri');
   await h.page.press('#champ', 'Enter');
@@ -69,11 +67,7 @@ test('the catalogue adds art and the roster; a failed one leaves labels and is n
   });
   await h.page.evaluate(() => (document.querySelector('#results .block').dataset.mark = 'kept'));
   const [dd] = await h.calls('data_dragon');
-  await h.answer(dd.id, {
-    ...catalogue(roster),
-    perks: { 8112: 'perk-images/Styles/Domination/Electrocute/Electrocute.png' },
-    perkNames: { 8112: 'Electrocute', 8100: 'Domination' },
-  });
+  await h.answer(dd.id, CATALOGUE);
   const after = await h.page.evaluate(() => ({
     kept: document.querySelector('#results .block').dataset.mark === 'kept',
     images: Array.from(document.querySelectorAll('#results img'), (i) => new URL(i.src).pathname),
@@ -82,12 +76,12 @@ test('the catalogue adds art and the roster; a failed one leaves labels and is n
   }));
   assert.equal(after.kept, true, 'the build is not redrawn');
   assert.ok(after.images.includes('/cdn/15.22.1/img/item/6655.png'), after.images.join());
-  assert.ok(after.images.includes('/cdn/img/perk-images/Styles/Domination/Electrocute/Electrocute.png'));
+  assert.ok(after.images.includes('/cdn/img/' + CATALOGUE.perks[8112]), after.images.join());
   assert.equal(after.rune, 'Electrocu');
   assert.equal(after.options, roster.length);
   await h.dispose();
 
-  const failed = await openPage({ answers: { data_dragon: { err: 'Data Dragon unreachable' } } });
+  const failed = await openScreens({ answers: { data_dragon: { err: 'Data Dragon unreachable' } } });
   await failed.page.fill('#champ', 'ah');
   await failed.page.press('#champ', 'Enter');
   const state = await failed.page.evaluate(() => ({
@@ -103,7 +97,7 @@ test('the catalogue adds art and the roster; a failed one leaves labels and is n
 });
 
 test('the source label goes last into the Search footer, escaped', async () => {
-  const h = await openPage({ answers: { source_label: { ok: 'Builds <b>&</b> co' } } });
+  const h = await openScreens({ answers: { source_label: { ok: 'Builds <b>&</b> co' } } });
   const foot = await h.page.evaluate(() => {
     const f = document.querySelector('#s-search .foot');
     return { last: f.lastElementChild.outerHTML, text: f.lastElementChild.textContent };
@@ -137,7 +131,7 @@ test('the banner stays hidden without an offer and shows the right button for on
     [{ ok: { version: '0.2.0', notes: '', canInstall: false } }, { hidden: false, text: 'Version 0.2.0 is available.', button: 'Download', disabled: false }],
   ];
   for (const [answer, want] of table) {
-    const h = await openPage({ answers: { check_update: answer } });
+    const h = await openScreens({ answers: { check_update: answer } });
     assert.deepEqual(await banner(h), want, JSON.stringify(answer));
     // A press before any offer sends nothing.
     if (want.hidden) {
@@ -152,7 +146,7 @@ test('the banner stays hidden without an offer and shows the right button for on
 });
 
 test('Install: disabled at once, false dismisses, a failure enables it again for another try', async () => {
-  const h = await openPage({ answers: { check_update: { ok: { version: '0.2.0', notes: '', canInstall: true } } } });
+  const h = await openScreens({ answers: { check_update: { ok: { version: '0.2.0', notes: '', canInstall: true } } } });
   await h.page.click('#update-install');
   assert.deepEqual(await banner(h), { hidden: false, text: 'Installing 0.2.0\u2026', button: 'Install', disabled: true });
   const [first] = await h.calls('install_update');
@@ -172,7 +166,7 @@ test('Install: disabled at once, false dismisses, a failure enables it again for
 });
 
 test('Download: a press changes nothing on screen; a failure shows its text, which stays', async () => {
-  const h = await openPage({ answers: { check_update: { ok: { version: '0.2.0-beta', notes: '', canInstall: false } } } });
+  const h = await openScreens({ answers: { check_update: { ok: { version: '0.2.0-beta', notes: '', canInstall: false } } } });
   const offered = await banner(h);
   await h.page.click('#update-install');
   const [first] = await h.calls('open_download');
@@ -189,7 +183,7 @@ test('Download: a press changes nothing on screen; a failure shows its text, whi
 });
 
 test('outside the app window the page keeps its static texts and raises nothing', async () => {
-  const h = await openPage({ noHost: true });
+  const h = await openScreens({ noHost: true });
   const state = await h.page.evaluate(() => ({
     banner: document.getElementById('update').hidden,
     src: document.querySelectorAll('.src').length,

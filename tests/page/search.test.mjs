@@ -3,17 +3,15 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, close, realRoster, catalogue } from '../host.mjs';
+import { CATALOGUE, ROSTER, openScreens } from './screens.mjs';
 
-test.after(close);
-
-const roster = await realRoster();
+const roster = ROSTER;
 
 function start({ withRoster = true } = {}) {
-  return openPage({
+  return openScreens({
     answers: {
       client_status: { ok: null },
-      data_dragon: withRoster ? { ok: catalogue(roster) } : { err: 'Data Dragon unreachable' },
+      data_dragon: withRoster ? { ok: CATALOGUE } : { err: 'Data Dragon unreachable' },
       source_label: { ok: 'OP.GG' },
       check_update: { ok: null },
     },
