@@ -1,0 +1,96 @@
+#include "live/watcher.hpp"
+
+#include <variant>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "platform/log.hpp"
+
+namespace qf::live {
+
+namespace {
+
+using namespace boost::asio::experimental::awaitable_operators;
+
+enum class Sent : std::uint8_t { nothing_yet, snapshot, empty };
+
+// Sleeps for `duration` or until `presence` publishes, whichever comes first. False once the
+// publisher is gone.
+boost::asio::awaitable<bool> pause(std::chrono::steady_clock::duration duration,
+                                   runtime::WatchReceiver<bool>& presence) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
+    auto slept = timer.async_wait(boost::asio::use_awaitable);
+    auto published = presence.changed();
+    auto first = co_await (std::move(slept) || std::move(published));
+    if (first.index() == 0) co_return true;
+    co_return std::get<1>(first);
+}
+
+// Whether the player at this machine is dead in `snapshot`.
+bool player_dead(const GameSnapshot& snapshot) {
+    const PlayerSnapshot* own = snapshot.active_player();
+    return own != nullptr && own->is_dead;
+}
+
+}  // namespace
+
+std::string_view trim_base_url(std::string_view base) noexcept {
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    return base;
+}
+
+boost::asio::awaitable<void> run_live_watcher(LiveWatcherConfig config) {
+    auto http =
+        make_live_http_client(co_await boost::asio::this_coro::executor, config.request_timeout);
+    if (!http) {
+        log("the live game cannot be followed: {}", net::describe(http.error()));
+        co_return;
+    }
+    const std::string base(trim_base_url(config.base_url));
+    Sent last_sent = Sent::nothing_yet;
+    // A refused certificate is said once, and again only when its text changes.
+    std::optional<std::string> untrusted_said;
+
+    while (true) {
+        if (!config.presence.borrow_and_update()) {
+            if (last_sent == Sent::snapshot) {
+                if (!co_await config.snapshots.send(std::nullopt)) co_return;
+                last_sent = Sent::empty;
+            }
+            if (!co_await config.presence.changed()) co_return;
+            continue;
+        }
+
+        LiveSnapshot reading;
+        auto answer = co_await fetch_all_game_data(**http, base);
+        if (answer) {
+            if (*answer) reading = make_game_snapshot(std::move(**answer));
+        } else if (answer.error().kind == LiveClientErrorKind::Untrusted) {
+            std::string line = describe_live_error(answer.error());
+            if (line != untrusted_said) {
+                log("{}", line);
+                untrusted_said = std::move(line);
+            }
+        } else {
+            log("{}", describe_live_error(answer.error()));
+        }
+
+        const auto pause_for = !reading                ? config.no_game_pause
+                               : player_dead(*reading) ? config.dead_pause
+                                                       : config.in_game_pause;
+        if (reading) {
+            if (!co_await config.snapshots.send(std::move(reading))) co_return;
+            last_sent = Sent::snapshot;
+        } else if (last_sent != Sent::empty) {
+            if (!co_await config.snapshots.send(std::nullopt)) co_return;
+            last_sent = Sent::empty;
+        }
+
+        if (!co_await pause(pause_for, config.presence)) co_return;
+    }
+}
+
+}  // namespace qf::live
