@@ -175,7 +175,7 @@ export function itemRowBlock(title, groups) {
 
 // A menu to pick from (boots, situational items), most played first. A rule flag sits beside
 // the statistics and never replaces them.
-export function alternativesBlock(title, groups, advice) {
+export function alternativesBlock(title, groups, advice = NO_ADVICE) {
   const options = [];
   for (const group of list(groups)) {
     for (const item of list(group.items)) options.push({ item, stats: group.stats });

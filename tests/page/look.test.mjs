@@ -46,6 +46,71 @@ const box = (page, sel) => page.locator(sel).first().evaluate((n) => {
   return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
 });
 
+describe('document', () => {
+  it('holds the skeleton the script and the style sheet share, with its static texts', async () => {
+    const { page } = await openPage(browser, server, { host: false });
+    const read = await page.evaluate(() => {
+      const attrs = ['hidden', 'disabled', 'role', 'aria-label', 'aria-pressed', 'aria-expanded', 'aria-controls',
+        'aria-autocomplete', 'placeholder', 'autocomplete', 'spellcheck', 'list', 'data-go', 'data-role'];
+      const one = (n) => [n.tagName.toLowerCase(), n.id, n.className,
+        Object.fromEntries(attrs.filter((a) => n.hasAttribute(a)).map((a) => [a, n.getAttribute(a)])),
+        n.children.length && !n.matches('button') ? null : n.textContent.trim()];
+      return {
+        head: [document.documentElement.lang, document.characterSet, document.querySelector('meta[name=viewport]').content,
+          document.title, document.querySelector('link[rel=stylesheet]').getAttribute('href')],
+        script: Array.from(document.scripts, (s) => [s.type, s.getAttribute('src'), s.parentElement.tagName, s.previousElementSibling?.id]),
+        app: Array.from(document.querySelectorAll('#app *:not(.empty *)'), one),
+        notices: Array.from(document.querySelectorAll('.empty'), (e) => [e.parentElement.id, e.children.length, e.querySelector('p').textContent]),
+      };
+    });
+    assert.deepEqual(read.head, ['en', 'UTF-8', 'width=device-width, initial-scale=1', 'quillforge', './styles.css']);
+    assert.deepEqual(read.script, [['module', './main.js', 'BODY', 'app']]);
+    const off = { 'aria-pressed': 'false' };
+    assert.deepEqual(read.app, [
+      ['div', 'update', 'update', { hidden: '' }, null],
+      ['span', 'update-text', 'update-text', {}, ''],
+      ['button', 'update-install', 'btn pri', {}, 'Download'],
+      ['div', '', 'modes', { role: 'group', 'aria-label': 'Mode' }, null],
+      ['button', '', '', { 'aria-pressed': 'true', 'data-go': 'search' }, 'Search'],
+      ['button', '', '', { ...off, 'data-go': 'live' }, 'Live'],
+      ['section', 's-search', 'screen on', {}, null],
+      ['div', '', 'search-wrap', {}, null],
+      ['input', 'champ', 'input', { role: 'combobox', 'aria-label': 'Champion', 'aria-expanded': 'false', 'aria-controls': 'suggest',
+        'aria-autocomplete': 'list', placeholder: 'Search a champion', autocomplete: 'off', spellcheck: 'false' }, ''],
+      ['ul', 'suggest', 'suggest', { hidden: '', role: 'listbox', 'aria-label': 'Champion matches' }, ''],
+      ['input', 'vs', 'input vs', { 'aria-label': 'Lane opponent', placeholder: 'vs \u2014 optional', autocomplete: 'off', spellcheck: 'false', list: 'roster' }, ''],
+      ['datalist', 'roster', '', {}, ''],
+      ['div', 'roles', 'roles', { role: 'group', 'aria-label': 'Role' }, null],
+      ['button', '', 'role', { ...off, 'data-role': 'top' }, 'Top'],
+      ['button', '', 'role', { ...off, 'data-role': 'jungle' }, 'Jungle'],
+      ['button', '', 'role', { 'aria-pressed': 'true', 'data-role': 'middle' }, 'Mid'],
+      ['button', '', 'role', { ...off, 'data-role': 'bottom' }, 'Bot'],
+      ['button', '', 'role', { ...off, 'data-role': 'utility' }, 'Support'],
+      ['div', 'results', 'body', {}, null],
+      ['div', '', 'empty', {}, null],
+      ['div', '', 'foot', {}, null],
+      ['button', 'import-runes', 'btn', { disabled: '' }, 'Import runes'],
+      ['button', 'import-items', 'btn', { disabled: '' }, 'Import items'],
+      ['section', 's-live', 'screen', {}, null],
+      ['div', '', 'hdr', {}, null],
+      ['div', 'live-portrait', 'portrait', {}, '\u2014'],
+      ['div', '', 'hdr-main', {}, null],
+      ['div', 'live-name', 'hdr-name', {}, 'Live'],
+      ['div', 'live-sub', 'hdr-sub', {}, 'Waiting for the League client'],
+      ['span', 'live-pill', 'pill off', {}, 'Offline'],
+      ['div', 'live-body', 'body', {}, null],
+      ['div', '', 'empty', {}, null],
+      ['div', '', 'foot', {}, null],
+      ['button', 'live-import-runes', 'btn pri', { disabled: '' }, 'Import runes'],
+      ['button', 'live-import-items', 'btn', { disabled: '' }, 'Import items'],
+    ]);
+    assert.deepEqual(read.notices, [
+      ['results', 1, 'Type a champion and pick a role.'],
+      ['live-body', 1, "League isn't running. This screen fills itself when you lock a champion."],
+    ]);
+  });
+});
+
 describe('frame', () => {
   it('shows Search alone at load; a hidden banner takes no space, a shown one cuts its text', async () => {
     const { page } = await openPage(browser, server);

@@ -269,7 +269,9 @@ export function launch() {
 }
 
 // Opens the page in a fresh context at 420 × 700. Options: `host` (a FakeHost, or false for a
-// page outside the app window), `reducedMotion`, `before` (a script run before the page's own).
+// page outside the app window), `reducedMotion`, `before` (a script run before the page's own),
+// `clock` (true: a paused fake clock, so timers run only when the test moves it, e.g.
+// page.clock.runFor(350)).
 // Returns { page, context, host, errors } where errors collects uncaught page errors.
 export async function openPage(browser, server, options = {}) {
   const host = options.host === false ? null : options.host ?? new FakeHost();
@@ -297,6 +299,12 @@ export async function openPage(browser, server, options = {}) {
   }
   if (options.before) await context.addInitScript(options.before);
   const page = await context.newPage();
+  if (options.clock) {
+    // Installed and paused before the page runs, so no timer fires unless the test says so.
+    const start = new Date('2026-01-01T12:00:00Z');
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(new Date(start.getTime() + 1000));
+  }
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(server.url);
