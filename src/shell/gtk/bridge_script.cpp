@@ -61,9 +61,18 @@ const std::string_view bridge_script = R"JS((() => {
 })();
 )JS";
 
+// The page subscribes from its module scripts, which may still be pending when WebKit reports the
+// load finished (the document is only "interactive"): until the load event, events wait for it,
+// in the order they came.
 const std::string_view dispatch_function_body = R"JS(
 const dispatch = window.__QUILLFORGE_DISPATCH__;
-if (typeof dispatch === 'function') dispatch(name, JSON.parse(payload));
+if (typeof dispatch !== 'function') return;
+const value = JSON.parse(payload);
+if (document.readyState === 'complete') {
+  dispatch(name, value);
+} else {
+  window.addEventListener('load', () => dispatch(name, value), { once: true });
+}
 )JS";
 
 }  // namespace qf::shell::gtk
