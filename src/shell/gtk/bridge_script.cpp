@@ -43,7 +43,26 @@ const std::string_view bridge_script = R"JS((() => {
     return () => { set.delete(entry); };
   }
 
+  // The page subscribes from its module scripts, which may still be pending when WebKit reports
+  // the load finished: events wait until those have run (DOMContentLoaded), in the order they came.
+  let early = document.readyState === 'loading' ? [] : null;
+  if (early) {
+    document.addEventListener('DOMContentLoaded', () => {
+      const held = early;
+      early = null;
+      for (const [event, payload] of held) deliver(event, payload);
+    }, { once: true });
+  }
+
   function dispatch(event, payload) {
+    if (early) {
+      early.push([event, payload]);
+      return;
+    }
+    deliver(event, payload);
+  }
+
+  function deliver(event, payload) {
     const set = listeners.get(event);
     if (!set) return;
     for (const entry of Array.from(set)) {
@@ -61,18 +80,9 @@ const std::string_view bridge_script = R"JS((() => {
 })();
 )JS";
 
-// The page subscribes from its module scripts, which may still be pending when WebKit reports the
-// load finished (the document is only "interactive"): until the load event, events wait for it,
-// in the order they came.
 const std::string_view dispatch_function_body = R"JS(
 const dispatch = window.__QUILLFORGE_DISPATCH__;
-if (typeof dispatch !== 'function') return;
-const value = JSON.parse(payload);
-if (document.readyState === 'complete') {
-  dispatch(name, value);
-} else {
-  window.addEventListener('load', () => dispatch(name, value), { once: true });
-}
+if (typeof dispatch === 'function') dispatch(name, JSON.parse(payload));
 )JS";
 
 }  // namespace qf::shell::gtk
