@@ -54,8 +54,10 @@ export function adviceFrom(championKey, ...lists) {
   return { championKey, reasons };
 }
 
+// An advice row never shows a bare number.
 function itemName(itemNames, id) {
-  const name = itemNames != null && Object.hasOwn(itemNames, String(id)) ? itemNames[String(id)] : undefined;
+  const key = String(id);
+  const name = itemNames != null && Object.hasOwn(itemNames, key) ? itemNames[key] : undefined;
   return hasText(name) ? name : 'Item';
 }
 
@@ -187,14 +189,15 @@ export function alternativesBlock(title, groups, advice = NO_ADVICE) {
     .map(({ item, stats }) => {
       const flag = advice.reasons.get(item.id);
       const line = statLine(stats);
+      const art = flag
+        ? tile(item.id, item.name, 'tile rule', 'item', flag.reason)
+        : tile(item.id, item.name, 'tile', 'item', itemTitle(item, stats));
+      const when = flag ? (priorityLabels[flag.priority] ?? priorityLabels.situational) : '';
       return (
-        '<div class="seq-i">' +
-        tile(item.id, item.name, flag ? 'tile rule' : 'tile', 'item', flag ? flag.reason : itemTitle(item, stats)) +
+        '<div class="seq-i">' + art +
         '<span class="seq-lbl">' + escape(itemCaption(item)) + '</span>' +
         (line ? '<span class="seq-stat">' + line + '</span>' : '') +
-        (flag
-          ? '<span class="seq-why">' + escape(priorityLabels[flag.priority] ?? priorityLabels.situational) + '</span>'
-          : '') +
+        (flag ? '<span class="seq-why">' + escape(when) + '</span>' : '') +
         '</div>'
       );
     })

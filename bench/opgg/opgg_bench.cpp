@@ -1,13 +1,15 @@
 // Decoding the real OP.GG tool answers from their payload notation and mapping them into
 // builds, beside boost::json::parse of the same data written as JSON. Each benchmark reports
 // answers per second ("items") and bytes of its own input per second; the JSON form of an
-// answer is longer than its notation, so compare answers per second.
+// answer is longer than its notation, so compare answers per second. BM_DecodeManyClasses
+// sets a payload of 100,000 class declarations beside a plain one of the same size.
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <boost/json.hpp>
 
 #include "build_data/opgg/map.hpp"
@@ -83,6 +85,38 @@ void BM_DecodeAndMap(benchmark::State& state) {
     state.SetLabel(answers[i].fixture);
 }
 
+// A payload declaring 100,000 classes, each called once, beside a plain list of texts of the
+// same size: a class lookup that grew with the number of classes would show here.
+const std::string& many_classes() {
+    static const std::string text = [] {
+        constexpr int count = 100'000;
+        std::string out;
+        for (int i = 0; i < count; ++i) out += fmt::format("class C{}: a, b\n", i);
+        out += '[';
+        for (int i = 0; i < count; ++i) out += fmt::format("C{}({}, 2), ", count - 1 - i, i);
+        out += ']';
+        return out;
+    }();
+    return text;
+}
+
+const std::string& plain_of_many_classes_size() {
+    static const std::string text = [] {
+        std::string out = "[";
+        while (out.size() + 12 < many_classes().size()) out += "\"abcdefgh\", ";
+        out += ']';
+        return out;
+    }();
+    return text;
+}
+
+void BM_DecodeManyClasses(benchmark::State& state) {
+    const auto& text = state.range(0) == 0 ? many_classes() : plain_of_many_classes_size();
+    for (auto _ : state) benchmark::DoNotOptimize(opgg::decode_payload(text));
+    set_counters(state, text.size());
+    state.SetLabel(state.range(0) == 0 ? "100000 classes" : "plain, same size");
+}
+
 void BM_JsonParse(benchmark::State& state) {
     const auto i = static_cast<std::size_t>(state.range(0));
     const auto& text = as_json(i);
@@ -104,6 +138,7 @@ void BM_JsonParseAndMap(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePayload)->DenseRange(0, 2);
 BENCHMARK(BM_DecodeAndMap)->DenseRange(0, 2);
+BENCHMARK(BM_DecodeManyClasses)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse)->DenseRange(0, 2);
 BENCHMARK(BM_JsonParseAndMap)->DenseRange(0, 2);
 

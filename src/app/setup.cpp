@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "build_data/factory/factory.hpp"
 #include "build_data/provider_config.hpp"
 #include "commands/states.hpp"
+#include "ddragon/state.hpp"
 #include "json/read_error.hpp"
 #include "lcu/watcher.hpp"
 #include "platform/env.hpp"
@@ -22,6 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Far above any real configuration; a FIFO, a device or a runaway file must not stall or
+// exhaust start-up.
+constexpr std::size_t config_size_cap = 1024 * 1024;
+
 std::string display(const fs::path& path) { return text::decode_lossy(path.native()); }
 
 // Steps 2 to 4: the file, then the override; any problem gives the defaults with one line.
@@ -32,7 +38,7 @@ ProviderConfig read_configuration(const fs::path& path) {
     };
 
     ProviderConfig config;
-    if (auto text = platform::read_text_file(path)) {
+    if (auto text = platform::read_text_file_bounded(path, config_size_cap)) {
         auto parsed = read_provider_config(*text);
         if (!parsed)
             return fail(ProviderError::config(display(path) + ": " +
@@ -94,6 +100,14 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
 
     // 7. The shared states.
     app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
+    // Nothing is fetched now: the first data_dragon call loads the catalogue.
+    auto ddragon_state = ddragon::DdragonState::create(app.executor(), options.ddragon_url);
+    if (!ddragon_state) {
+        platform::log_raw_line("the Data Dragon HTTP client could not be built: " +
+                               net::describe(ddragon_state.error()));
+        std::_Exit(101);
+    }
+    app.manage(std::move(*ddragon_state));
     app.manage(AppSettings{
         .config_file = display(config_path),
         .lockfile = config.lockfile ? std::optional(display(*config.lockfile)) : std::nullopt,

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "commands/data_dragon.hpp"
 #include "commands/fetch_build.hpp"
 #include "commands/states.hpp"
 #include "json/writer.hpp"
@@ -58,8 +59,10 @@ bool invoke_handler(shell::Request& request) {
         source_label(request);
     } else if (name == "fetch_build") {
         spawn_command(request, fetch_build);
+    } else if (name == "data_dragon") {
+        spawn_command(request, data_dragon);
     } else {
-        // data_dragon, check_update, install_update and open_download arrive with their
+        // check_update, install_update and open_download arrive with their
         // subsystems; until then the shell answers them as unknown.
         return false;
     }

@@ -304,6 +304,12 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
         };
         auto unit = hex4();
         if (!unit) return std::unexpected(std::move(unit.error()));
+        // A lone surrogate is well-formed JSON (RFC 8259 §8.2); it only cannot become UTF-8,
+        // so a string passed over or held unread may carry one.
+        if (!decode) {
+            run = pos_;
+            continue;
+        }
         char32_t cp = *unit;
         if (cp >= 0xDC00 && cp <= 0xDFFF)
             return std::unexpected(
@@ -320,7 +326,7 @@ ReadResult<std::string_view> Reader::scan_string(bool decode) {
                     error_here(ReadErrorKind::Syntax, "lone leading surrogate in hex escape"));
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
         }
-        if (decode) text::append_utf8(scratch_, cp);
+        text::append_utf8(scratch_, cp);
         run = pos_;
     }
 }

@@ -179,7 +179,9 @@ public:
     ReadResult<void> read_object(std::string_view expected, F&& on_member);
 
     // ---- Other values ----
-    // Passes over one well-formed value of any kind, size and depth (no recursion).
+    // Passes over one well-formed value of any kind, size and depth (no recursion). Here, and
+    // in capture_value, a lone surrogate escape ("\ud83d") is well-formed; strings decoded
+    // into text of ours (read_string, member names) refuse it.
     ReadResult<void> skip_value();
     // Passes over one well-formed value whose nesting counts towards the depth limit, and
     // answers its exact text, for a value held and read later (with a Reader of its own).

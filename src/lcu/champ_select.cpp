@@ -99,10 +99,9 @@ std::vector<ChampSelectEvent::Value> compare_champ_select_session(
     return events;
 }
 
-boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client,
-                                                         ChampSelectTracker& tracker,
-                                                         const ChampSelectSession& session,
-                                                         LcuEvents& events) {
+boost::asio::awaitable<runtime::Delivery> handle_champ_select_session(
+    LcuClient& client, ChampSelectTracker& tracker, const ChampSelectSession& session,
+    LcuEvents& events) {
     for (auto& event : compare_champ_select_session(tracker, session)) {
         std::optional<LcuStatus> status;
         if (std::holds_alternative<ChampSelectEvent::Entered>(event)) {
@@ -126,9 +125,11 @@ boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client,
         } else if (auto* comp = std::get_if<ChampSelectEvent::CompChanged>(&event)) {
             status = LcuStatus::CompChanged{std::move(comp->ally), std::move(comp->enemy)};
         }
-        if (status && co_await send_lcu_event(events, std::move(*status))) co_return false;
+        if (status &&
+            co_await send_lcu_event(events, std::move(*status)) == runtime::Delivery::receiver_gone)
+            co_return runtime::Delivery::receiver_gone;
     }
-    co_return true;
+    co_return runtime::Delivery::delivered;
 }
 
 std::optional<LcuStatus> leave_champ_select(ChampSelectTracker& tracker) {

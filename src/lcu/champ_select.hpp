@@ -75,11 +75,10 @@ std::vector<ChampSelectEvent::Value> compare_champ_select_session(
     ChampSelectTracker& tracker, const ChampSelectSession& session);
 
 // Compares, then reports each event on `events` (looking up the locked champion's key).
-// False when the receiver is gone; the remaining statuses are dropped.
-boost::asio::awaitable<bool> handle_champ_select_session(LcuClient& client,
-                                                         ChampSelectTracker& tracker,
-                                                         const ChampSelectSession& session,
-                                                         LcuEvents& events);
+// On receiver_gone the remaining statuses are dropped.
+boost::asio::awaitable<runtime::Delivery> handle_champ_select_session(
+    LcuClient& client, ChampSelectTracker& tracker, const ChampSelectSession& session,
+    LcuEvents& events);
 
 // Clears the tracker; left when it was in champion select.
 std::optional<LcuStatus> leave_champ_select(ChampSelectTracker& tracker);

@@ -67,11 +67,9 @@ void write_lcu_status(json::Writer& writer, const LcuStatus& status) {
 
 LcuStatus clone_lcu_status(const LcuStatus& status) { return status; }
 
-boost::asio::awaitable<std::optional<LcuStatus>> send_lcu_event(LcuEvents& events,
-                                                                LcuStatus status) {
+boost::asio::awaitable<runtime::Delivery> send_lcu_event(LcuEvents& events, LcuStatus status) {
     auto sent = co_await events.send(std::move(status));
-    if (sent) co_return std::nullopt;
-    co_return std::move(sent.error().value);
+    co_return sent ? runtime::Delivery::delivered : runtime::Delivery::receiver_gone;
 }
 
 }  // namespace qf::lcu

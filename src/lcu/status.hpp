@@ -17,6 +17,7 @@
 
 #include "json/writer.hpp"
 #include "runtime/channel.hpp"
+#include "runtime/delivery.hpp"
 
 namespace qf::lcu {
 
@@ -98,9 +99,7 @@ LcuStatus clone_lcu_status(const LcuStatus& status);
 using LcuEvents = runtime::Sender<LcuStatus>;
 inline constexpr std::size_t lcu_events_capacity = 16;
 
-// One send, waiting while the queue is full. Nothing once queued; the status given back when
-// the receiver is gone (or the wait was cancelled).
-boost::asio::awaitable<std::optional<LcuStatus>> send_lcu_event(LcuEvents& events,
-                                                                LcuStatus status);
+// One send, waiting while the queue is full; receiver_gone also when the wait was cancelled.
+boost::asio::awaitable<runtime::Delivery> send_lcu_event(LcuEvents& events, LcuStatus status);
 
 }  // namespace qf::lcu

@@ -17,6 +17,8 @@ namespace qf::lcu {
 
 namespace {
 
+constexpr auto receiver_gone = runtime::Delivery::receiver_gone;
+
 bool is_delete(std::string_view event_type) {
     return text::ascii_lowercase(event_type) == "delete";
 }
@@ -35,12 +37,13 @@ LcuStatus offline_status(const std::vector<std::filesystem::path>& candidates) {
 
 }  // namespace
 
-boost::asio::awaitable<bool> report_status(LcuStatus status, std::optional<LcuStatus>& last,
-                                           LcuEvents& events) {
-    if (last && *last == status) co_return true;
-    auto returned = co_await send_lcu_event(events, clone_lcu_status(status));
+boost::asio::awaitable<runtime::Delivery> report_status(LcuStatus status,
+                                                        std::optional<LcuStatus>& last,
+                                                        LcuEvents& events) {
+    if (last && *last == status) co_return runtime::Delivery::delivered;
+    auto delivery = co_await send_lcu_event(events, clone_lcu_status(status));
     last = std::move(status);
-    co_return !returned;
+    co_return delivery;
 }
 
 boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
@@ -55,7 +58,7 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
                                                  .close_timeout = limits.socket_close_timeout});
     if (!socket) co_return Result(std::unexpect, std::move(socket.error()));
 
-    if (co_await send_lcu_event(events, LcuStatus::ClientConnected{})) {
+    if (co_await send_lcu_event(events, LcuStatus::ClientConnected{}) == receiver_gone) {
         co_await close_event_socket(std::move(*socket));
         co_return Result();
     }
@@ -63,7 +66,8 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
 
     auto first = co_await fetch_champ_select_session(*client);
     if (!first) co_return Result(std::unexpect, std::move(first.error()));
-    if (*first && !co_await handle_champ_select_session(*client, tracker, **first, events)) {
+    if (*first &&
+        co_await handle_champ_select_session(*client, tracker, **first, events) == receiver_gone) {
         co_await close_event_socket(std::move(*socket));
         co_return Result();
     }
@@ -75,7 +79,8 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
         if ((*frame)->uri != session_path) continue;
         if (is_delete((*frame)->event_type)) {
             if (auto left = leave_champ_select(tracker)) {
-                if (co_await send_lcu_event(events, std::move(*left))) co_return Result();
+                if (co_await send_lcu_event(events, std::move(*left)) == receiver_gone)
+                    co_return Result();
             }
             continue;
         }
@@ -84,7 +89,8 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
             log("{}", describe_lcu_error(session.error()));
             continue;
         }
-        if (!co_await handle_champ_select_session(*client, tracker, *session, events))
+        if (co_await handle_champ_select_session(*client, tracker, *session, events) ==
+            receiver_gone)
             co_return Result();
     }
 }
@@ -102,8 +108,8 @@ boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
             co_await pause(config.reconnect_pause);
         } else {
             if (std::holds_alternative<LockfileNotFound>(lookup)) {
-                if (!co_await report_status(offline_status(candidates), last_reported,
-                                            config.events))
+                if (co_await report_status(offline_status(candidates), last_reported,
+                                           config.events) == receiver_gone)
                     co_return;
             } else {
                 auto& error = std::get<LcuError>(lookup);
@@ -111,7 +117,8 @@ boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
                 if (error.kind == LcuErrorKind::LockfileUnreadable) {
                     LcuStatus status = LcuStatus::LockfileUnreadable{std::move(error.path),
                                                                      std::move(error.detail)};
-                    if (!co_await report_status(std::move(status), last_reported, config.events))
+                    if (co_await report_status(std::move(status), last_reported, config.events) ==
+                        receiver_gone)
                         co_return;
                 }
             }

@@ -42,10 +42,11 @@ struct LcuWatcherConfig {
 // (runtime::spawn does).
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
-// Sends a clientOffline or lockfileUnreadable status unless it equals `last`; false once the
-// receiver is gone.
-boost::asio::awaitable<bool> report_status(LcuStatus status, std::optional<LcuStatus>& last,
-                                           LcuEvents& events);
+// Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not
+// sent again and counts as delivered).
+boost::asio::awaitable<runtime::Delivery> report_status(LcuStatus status,
+                                                        std::optional<LcuStatus>& last,
+                                                        LcuEvents& events);
 
 // One connection, from opening to its end. Success also when the receiver went away.
 boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(

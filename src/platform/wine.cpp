@@ -1,6 +1,8 @@
 #include "platform/wine.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +30,32 @@ std::vector<std::string_view> normalised_parts(std::string_view rest) {
         parts.push_back(part);
     }
     return parts;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The name of the entry of `folder` that a Windows name stands for, as Wine finds it on a
+// case-sensitive file system: the exact name when it exists, else an entry that matches it
+// ignoring ASCII case (the first in byte order when several do); none when nothing matches.
+std::optional<std::string> resolve_name(const std::filesystem::path& folder,
+                                        std::string_view name) {
+    std::error_code error;
+    const auto exact = std::filesystem::symlink_status(folder / name, error);
+    if (!error && std::filesystem::exists(exact)) return std::string(name);
+    std::optional<std::string> found;
+    std::filesystem::directory_iterator it(folder, error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::string entry = it->path().filename().native();
+        if (equal_ignoring_ascii_case(entry, name) && (!found || entry < *found))
+            found = std::move(entry);
+    }
+    return found;
 }
 
 }  // namespace
@@ -64,7 +92,14 @@ std::optional<std::filesystem::path> map_windows_path(std::string_view windows_p
     } else {
         return std::nullopt;
     }
-    for (auto part : normalised_parts(windows_path.substr(3))) root /= std::string(part);
+    // Once a part matches nothing, the rest is kept as written: it cannot exist either.
+    bool resolving = true;
+    for (auto part : normalised_parts(windows_path.substr(3))) {
+        std::optional<std::string> name;
+        if (resolving) name = resolve_name(root, part);
+        resolving = name.has_value();
+        root /= name ? *name : std::string(part);
+    }
     return root;
 }
 

@@ -8,7 +8,11 @@
 //                      -> "<prefix>/dosdevices/c:" with the symlink followed, joined with the
 //                      rest; when the dosdevices entry is missing, drive C: falls back to
 //                      "<prefix>/drive_c". "." and ".." are resolved as Windows does (never
-//                      above the drive root). A path without a drive letter and root (relative,
+//                      above the drive root). Each part then names an entry as Wine finds it:
+//                      the exact name when it exists, else the entry that matches it ignoring
+//                      ASCII case (the first in byte order of several); from the first part
+//                      that matches nothing on, the parts stay as written. A path without a
+//                      drive letter and root (relative,
 //                      "C:relative", UNC "\\server\share"), or a drive that does not map, gives
 //                      nullopt.
 

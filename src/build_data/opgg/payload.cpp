@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,31 +18,27 @@
 namespace qf::opgg {
 namespace {
 
-struct ClassDecl {
-    std::string_view name;
-    std::vector<std::string_view> fields;
-};
-
-// Few classes per payload: a flat list beats a hash map here.
+// The declared classes by name; a later declaration of a name replaces the earlier one. A
+// payload may declare any number of them, so a lookup must not grow with their count, and the
+// table lives in one arena rather than costing allocations per class.
 class ClassTable {
 public:
-    void declare(std::string_view name, std::vector<std::string_view> fields) {
-        for (auto& d : decls_) {
-            if (d.name == name) {
-                d.fields = std::move(fields);
-                return;
-            }
-        }
-        decls_.push_back({name, std::move(fields)});
+    using Fields = std::pmr::vector<std::string_view>;
+
+    // The field list of a new declaration of `name`, empty, to be filled in order.
+    Fields& declare(std::string_view name) {
+        Fields& fields = classes_[name];
+        fields.clear();
+        return fields;
     }
-    const std::vector<std::string_view>* find(std::string_view name) const noexcept {
-        for (const auto& d : decls_)
-            if (d.name == name) return &d.fields;
-        return nullptr;
+    const Fields* find(std::string_view name) const noexcept {
+        const auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : &it->second;
     }
 
 private:
-    std::vector<ClassDecl> decls_;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_map<std::string_view, Fields> classes_{&arena_};
 };
 
 bool is_ascii_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
@@ -320,8 +318,7 @@ std::optional<boost::json::value> decode_payload(std::string_view text) {
 
         const auto colon = line.find(':');
         if (starts_with_class(line) && colon != std::string_view::npos) {
-            const auto name = text::trim(line.substr(6, colon - 6));
-            std::vector<std::string_view> fields;
+            auto& fields = classes.declare(text::trim(line.substr(6, colon - 6)));
             auto rest = line.substr(colon + 1);
             for (;;) {
                 const auto comma = rest.find(',');
@@ -330,7 +327,6 @@ std::optional<boost::json::value> decode_payload(std::string_view text) {
                 if (comma == std::string_view::npos) break;
                 rest = rest.substr(comma + 1);
             }
-            classes.declare(name, std::move(fields));
         } else {
             value_text.append(line);
         }

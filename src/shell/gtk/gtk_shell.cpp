@@ -14,7 +14,7 @@
 #include "shell/error_texts.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/bridge_script.hpp"
-#include "shell/gtk/test_probe.hpp"
+#include "shell/gtk/view_observer.hpp"
 #include "shell/shell_core.hpp"
 
 namespace qf::shell::gtk {
@@ -103,10 +103,13 @@ struct Application::Impl final : detail::Backend {
     GtkApplication* app = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
-    std::unique_ptr<TestProbe> probe = TestProbe::from_environment();
+    std::shared_ptr<ViewObserver> observer;
 
-    Impl(Builder b, config::AppContext c)
-        : builder(std::move(b)), context(std::move(c)), scheme{context.assets, context.config.csp} {
+    Impl(Builder b, config::AppContext c, std::shared_ptr<ViewObserver> o)
+        : builder(std::move(b)),
+          context(std::move(c)),
+          scheme{context.assets, context.config.csp},
+          observer(std::move(o)) {
         core = std::make_shared<detail::ShellCore>(
             detail::CoreOptions{.identifier = context.config.identity.identifier});
         core->attach(this);
@@ -197,7 +200,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
             webkit_policy_decision_use(decision);
             return TRUE;
         }
-        if (window->impl->probe) window->impl->probe->navigation_refused(std::string(target));
+        if (window->impl->observer) window->impl->observer->navigation_refused(target);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -213,7 +216,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (!uri || !is_app_uri(uri)) return;
     write_load_stamp();
     if (!window->first_load_done) window->impl->release_held_events(*window);
-    if (window->impl->probe) window->impl->probe->page_loaded(view);
+    if (window->impl->observer) window->impl->observer->page_loaded(view);
 }
 
 // GTK 4 takes window icons from the icon theme; the program's own icon is raw pixels, so it is
@@ -370,7 +373,8 @@ void Application::run() {
     std::_Exit(status);
 }
 
-std::expected<Application, std::string> build(Builder builder, config::AppContext context) {
+std::expected<Application, std::string> build(Builder builder, config::AppContext context,
+                                              std::shared_ptr<ViewObserver> observer) {
     const auto* main = context.window("main");
     if (!main) return std::unexpected(std::string("the application context has no window main"));
     for (const auto& w : context.config.windows) {
@@ -387,7 +391,8 @@ std::expected<Application, std::string> build(Builder builder, config::AppContex
         return std::unexpected(
             fmt::format("cannot open display: {}", display && *display ? display : "(none set)"));
     }
-    return Application(std::make_unique<Application::Impl>(std::move(builder), std::move(context)));
+    return Application(std::make_unique<Application::Impl>(std::move(builder), std::move(context),
+                                                           std::move(observer)));
 }
 
 }  // namespace qf::shell::gtk

@@ -7,10 +7,6 @@
 //   if (!app) { /* "quillforge failed to start: " + app.error() */ }
 //   app->run();   // never returns
 //
-// Test hook: with QUILLFORGE_E2E_PROBE=<folder> set, once the page has loaded the shell checks
-// the page's policy and bridge from inside, saves <folder>/probe.json and <folder>/snapshot.png,
-// tries to navigate away, and writes <folder>/done (see test_probe.hpp).
-//
 // Measurement hook: with QUILLFORGE_LOAD_STAMP=<file> set, the first finished load
 // (WEBKIT_LOAD_FINISHED) of an app page writes the monotonic clock (g_get_monotonic_time, in
 // microseconds, one line) to <file>; tools/measure_startup.py reads it as the first paint.
@@ -23,6 +19,8 @@
 #include "shell/builder.hpp"
 
 namespace qf::shell::gtk {
+
+class ViewObserver;
 
 class Application {
 public:
@@ -41,7 +39,9 @@ private:
 };
 
 // Checks the context (a window `main`, the page file it names) and the display, and prepares the
-// shell; a display that cannot be opened is an error ("cannot open display: …").
-std::expected<Application, std::string> build(Builder builder, config::AppContext context);
+// shell; a display that cannot be opened is an error ("cannot open display: …"). `observer`,
+// when given, hears of the web views' loads and refused navigations (view_observer.hpp).
+std::expected<Application, std::string> build(Builder builder, config::AppContext context,
+                                              std::shared_ptr<ViewObserver> observer = nullptr);
 
 }  // namespace qf::shell::gtk

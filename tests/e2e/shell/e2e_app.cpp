@@ -4,6 +4,7 @@
 //    must see the event before the reply;
 //  - open_download: reads its required argument "version" through the shell's reader;
 //  - everything else is not taken (the shell's unknown-command text).
+// The window probe watches the views as in the program's twin (QUILLFORGE_E2E_PROBE).
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "config/app_context.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "test_probe.hpp"
 
 int main() {
     namespace shell = qf::shell;
@@ -38,7 +40,8 @@ int main() {
             }
             return false;
         });
-    auto app = shell::gtk::build(std::move(builder), qf::config::build_app_context());
+    auto app = shell::gtk::build(std::move(builder), qf::config::build_app_context(),
+                                 qf::e2e::TestProbe::from_environment());
     if (!app) {
         std::fprintf(stderr, "quillforge failed to start: %s\n", app.error().c_str());
         return 101;

@@ -3,7 +3,8 @@
 // bridge, saves a snapshot and refuses to leave the app origin. One program run serves every case.
 //
 // QF_E2E_SUBJECT picks the program: unset or "stand-in" runs quillforge-e2e-app (the shell with a
-// stub handler), "program" runs quillforge itself. Either runs with its home, configuration,
+// stub handler), "program" runs quillforge-twin (the program's own hook, dispatcher and shell,
+// with the test programs' flags and the probe). Either runs with its home, configuration,
 // ProgramData and Wine prefix inside the test's own folder and a lockfile path that does not
 // exist, so nothing outside that folder is read and no League client is found.
 
@@ -42,7 +43,7 @@ struct Subject {
 };
 
 constexpr Subject stand_in{"stand-in", QF_E2E_APP, "stub"};
-constexpr Subject program{"program", QF_PROGRAM, "OP.GG"};
+constexpr Subject program{"program", QF_TWIN, "OP.GG"};
 
 const Subject& subject() {
     static const Subject& chosen = []() -> const Subject& {
@@ -120,7 +121,13 @@ protected:
             ::unsetenv("QUILLFORGE_LOCAL_CA");
             ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
             ::setenv("GDK_BACKEND", "x11", 1);
-            ::execl(path, path, static_cast<char*>(nullptr));
+            if (&subject() == &program) {
+                // The twin's peers on loopback, where nothing answers.
+                ::execl(path, path, "--live-url", "https://127.0.0.1:9", "--ddragon-url",
+                        "http://127.0.0.1:9", static_cast<char*>(nullptr));
+            } else {
+                ::execl(path, path, static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         ASSERT_GT(child, 0);

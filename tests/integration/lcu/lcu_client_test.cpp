@@ -11,6 +11,8 @@
 namespace qf::lcu::test {
 namespace {
 
+constexpr auto delivered = runtime::Delivery::delivered;
+
 class LcuClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,10 +183,10 @@ TEST_F(LcuClientTest, FailedLookupsAreLoggedAndRetried) {
     ChampSelectTracker tracker;
     const ChampSelectSession s{1, {{1, 7777, "top"}}, {}, {"BAN_PICK"}};
     StderrCapture log;
-    EXPECT_TRUE(run_on(io_, handle_champ_select_session(c, tracker, s, tx)));
-    EXPECT_TRUE(run_on(io_, handle_champ_select_session(c, tracker, s, tx)));
+    EXPECT_EQ(run_on(io_, handle_champ_select_session(c, tracker, s, tx)), delivered);
+    EXPECT_EQ(run_on(io_, handle_champ_select_session(c, tracker, s, tx)), delivered);
     fake_->command({{"cmd", "champion"}, {"id", 7777}, {"doc", {{"alias", "Lee Sin"}}}});
-    EXPECT_TRUE(run_on(io_, handle_champ_select_session(c, tracker, s, tx)));
+    EXPECT_EQ(run_on(io_, handle_champ_select_session(c, tracker, s, tx)), delivered);
     EXPECT_EQ(log.text(),
               "quillforge: the client has no champion 7777\n"
               "quillforge: the client has no champion 7777\n"

@@ -1,9 +1,11 @@
 // The start-up hook through quillforge-harness: configuration sources, its log lines and the
 // states it registers.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,6 +100,34 @@ TEST_F(StartupTest, AFileInPlaceOfTheConfigurationFolderIsAReadFailure) {
                                  ": provider configuration is invalid: " + config_path() +
                                  ": Not a directory (os error 20); using defaults\n"));
     EXPECT_THAT(r.out, HasSubstr(opgg_label));  // the override is not consulted
+}
+
+TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileIsAReadFailure) {
+    // A FIFO without a writer would block start-up for good, /dev/zero would never end.
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string cause;
+    } cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"device link", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"over 1 MiB",
+         [](const fs::path& p) { std::ofstream(p) << std::string(1024 * 1024 + 1, ' '); },
+         "file is larger than 1048576 bytes"},
+    };
+    env_["QUILLFORGE_PROVIDER"] = "riot";
+    for (const auto& c : cases) {
+        fs::remove(config_path());
+        c.make(config_path());
+        const auto r = run();
+        EXPECT_THAT(r.err, HasSubstr("quillforge: " + config_path() +
+                                     ": provider configuration is invalid: " + config_path() +
+                                     ": " + c.cause + "; using defaults\n"))
+            << c.name;
+        EXPECT_THAT(r.out, HasSubstr(opgg_label)) << c.name;
+    }
 }
 
 TEST_F(StartupTest, UnknownOverrideDropsTheFileWithThePathOnce) {

@@ -110,9 +110,15 @@ TEST_F(CommandsTest, SourceLabelIsTheProvidersOwnText) {
 TEST_F(CommandsTest, OnlyExactNamesAreTaken) {
     start("quillforge", std::nullopt);
     for (const std::string name : {"Source_label", "source_label ", "CLIENT_STATUS", "fetch", "",
-                                   "fetch_builds", "data_dragon"}) {
+                                   "fetch_builds", "Data_dragon", "data_dragon "}) {
         EXPECT_EQ(call(name), err(shell::texts::unknown_command(name))) << name;
     }
+}
+
+TEST_F(CommandsTest, DataDragonIsTakenAndNamesItsState) {
+    start("quillforge", std::nullopt);
+    EXPECT_EQ(call("data_dragon"),
+              err(shell::texts::state_not_registered("ddragon", "data_dragon")));
 }
 
 TEST_F(CommandsTest, FetchBuildReadsItsArguments) {

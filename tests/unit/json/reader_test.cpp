@@ -271,6 +271,15 @@ TEST(StrictReader, OutcomesWithLineAndColumn) {
         {"skip", "[", "EOF while parsing a value at line 1 column 1"},
         {"skip", "[1", "EOF while parsing a list at line 1 column 2"},
         {"skip", "x", "expected value at line 1 column 1"},
+        // A lone surrogate escape is well-formed JSON: fine where the text is passed over,
+        // an error only where it would have to become UTF-8.
+        {"skip", R"(["\ud83d", "\udc00x", {"\ud800": "\ud800\u0041"}])", "ok 0"},
+        {"point", R"({"x": 1, "extra": ["\ud83d"]})", "ok 1 -"},
+        {"point", R"({"x": 1, "label": "\ud83d"})",
+         "lone leading surrogate in hex escape at line 1 column 25"},
+        {"point", R"({"x": 1, "\udc00": 2})",
+         "lone trailing surrogate in hex escape at line 1 column 16"},
+        {"skip", R"(["\ud83d\u12g4"])", "invalid escape at line 1 column 13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.what, c.text));

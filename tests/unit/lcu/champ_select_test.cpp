@@ -119,7 +119,7 @@ TEST(HandleChampSelectSession, SendsStatusesInOrderWithACachedKey) {
     client->champion_keys->keys[103] = "Ahri";
     auto [tx, rx] = runtime::make_channel<LcuStatus>(lcu_events_capacity);
     ChampSelectTracker tracker;
-    bool handled = false;
+    std::optional<runtime::Delivery> handled;
     std::vector<LcuStatus> received;
     const auto s = session(4, {{4, 103, "middle"}, {5, 84, ""}}, {{9, 266, ""}});
     boost::asio::co_spawn(
@@ -134,7 +134,7 @@ TEST(HandleChampSelectSession, SendsStatusesInOrderWithACachedKey) {
         },
         boost::asio::detached);
     io.run();
-    EXPECT_TRUE(handled);
+    EXPECT_EQ(handled, runtime::Delivery::delivered);
     EXPECT_EQ(received, (std::vector<LcuStatus>{LcuStatus::Entered{},
                                                 LcuStatus::Locked{103, "Ahri", "middle"},
                                                 LcuStatus::CompChanged{{103, 84}, {266}}}));
@@ -147,7 +147,7 @@ TEST(HandleChampSelectSession, StopsAtTheFirstSendWithoutReceiver) {
     auto [tx, rx] = runtime::make_channel<LcuStatus>(lcu_events_capacity);
     { auto gone = std::move(rx); }
     ChampSelectTracker tracker;
-    bool handled = true;
+    std::optional<runtime::Delivery> handled;
     const auto s = session(4, {{4, 103, "middle"}});
     boost::asio::co_spawn(
         io,
@@ -157,7 +157,7 @@ TEST(HandleChampSelectSession, StopsAtTheFirstSendWithoutReceiver) {
         },
         boost::asio::detached);
     io.run();
-    EXPECT_FALSE(handled);
+    EXPECT_EQ(handled, runtime::Delivery::receiver_gone);
     // What the first step recorded stays.
     EXPECT_TRUE(tracker.in_champ_select);
     ASSERT_TRUE(tracker.last_lock.has_value());

@@ -89,6 +89,25 @@ TEST_F(LockfileSearch, ACandidateNamingTheSameHostFileAsAnotherStaysListed) {
     EXPECT_EQ(candidates, expected);
 }
 
+// The configured path in lower case folds into the fixed C: candidate; the client is found
+// whichever of the two spellings the folders on disk have.
+TEST_F(LockfileSearch, AConfiguredPathInOtherCaseFindsTheClient) {
+    const fs::path configured = "c:/riot games/league of legends/lockfile";
+    for (const std::string_view on_disk :
+         {"Riot Games/League of Legends", "riot games/league of legends"}) {
+        fs::remove_all(drive_c(""));
+        const auto lockfile = drive_c(on_disk) / "lockfile";
+        write_file(lockfile, "LeagueClient:7:50123:pw:https");
+
+        std::vector<fs::path> candidates;
+        auto lookup = find_lockfile(configured, candidates);
+        EXPECT_EQ(lookup, LockfileLookup(Lockfile{7, 50123, "pw", "https"})) << on_disk;
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_EQ(candidates.front(), lockfile) << on_disk;
+        EXPECT_EQ(candidates.size(), 4u) << on_disk;  // the fixed C: candidate folded into it
+    }
+}
+
 TEST_F(LockfileSearch, RecordsInsideTheWinePrefixAreFoundAndMapped) {
     const fs::path program_data = prefix_ / "drive_c" / "ProgramData";
     // Member names are visited in ascending order: E:/Games before F:/Other, whatever the file

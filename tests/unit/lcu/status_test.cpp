@@ -67,10 +67,10 @@ TEST(LcuStatusClone, IsIndependentOfItsSource) {
               R"({"event":"clientOffline","searched":["/a/lockfile","/b/lockfile"]})");
 }
 
-TEST(SendLcuEvent, QueuesThenGivesTheStatusBackOnceTheReceiverIsGone) {
+TEST(SendLcuEvent, QueuesThenReportsTheReceiverGone) {
     boost::asio::io_context io;
     auto [tx, rx] = runtime::make_channel<LcuStatus>(lcu_events_capacity);
-    std::optional<LcuStatus> first_back, second_back{LcuStatus::Entered{}};
+    std::optional<runtime::Delivery> first_back, second_back;
     const LcuStatus annie = LcuStatus::Locked{1, "Annie", ""};
     boost::asio::co_spawn(
         io,
@@ -83,9 +83,8 @@ TEST(SendLcuEvent, QueuesThenGivesTheStatusBackOnceTheReceiverIsGone) {
         },
         boost::asio::detached);
     io.run();
-    EXPECT_FALSE(first_back.has_value());
-    ASSERT_TRUE(second_back.has_value());
-    EXPECT_EQ(*second_back, LcuStatus(LcuStatus::Locked{1, "Annie", ""}));
+    EXPECT_EQ(first_back, runtime::Delivery::delivered);
+    EXPECT_EQ(second_back, runtime::Delivery::receiver_gone);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "build_data/opgg/payload.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,41 @@ TEST(Payload, NestingIsBounded) {
     for (std::size_t i = 0; i <= payload_depth_limit; ++i) calls += "A(";
     calls += "1" + std::string(payload_depth_limit + 1, ')');
     EXPECT_FALSE(decode_payload(calls));
+}
+
+// A broken or hostile endpoint may declare a great many classes: looking them up must not
+// grow with their number, so such a payload decodes in about the time of a plain one as large.
+TEST(Payload, ManyClassesDecodeInTheTimeOfAPlainPayload) {
+    constexpr int count = 100'000;
+    std::string declared;
+    for (int i = 0; i < count; ++i) declared += fmt::format("class C{}: a, b\n", i);
+    declared += '[';
+    for (int i = 0; i < count; ++i) declared += fmt::format("C{}({}, 2), ", count - 1 - i, i);
+    declared += ']';
+    std::string plain = "[";
+    while (plain.size() + 12 < declared.size()) plain += "\"abcdefgh\", ";
+    plain += ']';
+
+    using clock = std::chrono::steady_clock;
+    const auto fastest = [](const std::string& text) {
+        auto best = clock::duration::max();
+        for (int run = 0; run < 3; ++run) {
+            const auto start = clock::now();
+            const auto decoded = decode_payload(text);
+            best = std::min(best, clock::now() - start);
+            EXPECT_TRUE(decoded && decoded->is_array());
+        }
+        return best;
+    };
+    const auto v = decode_payload(declared);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->as_array().size(), std::size_t{count});
+    EXPECT_EQ(v->as_array().back(), json_of(R"({"a":99999,"b":2})"));
+    const auto with_classes = fastest(declared);
+    const auto without = fastest(plain);
+    EXPECT_LT(with_classes, 10 * without)
+        << std::chrono::duration<double, std::milli>(with_classes).count() << " ms against "
+        << std::chrono::duration<double, std::milli>(without).count() << " ms";
 }
 
 TEST(Payload, InvalidUtf8IsReplacedNotTrusted) {

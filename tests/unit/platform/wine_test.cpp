@@ -1,5 +1,7 @@
 #include "platform/wine.hpp"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "support.hpp"
@@ -45,6 +47,35 @@ TEST(MapWindowsPath, DotDotStopsAtTheDriveRoot) {
     EXPECT_EQ(map_windows_path("C:\\..\\..\\etc\\passwd", wine.prefix), drive_c / "etc" / "passwd");
     EXPECT_EQ(map_windows_path("C:/Riot Games/./x/../League of Legends", wine.prefix),
               drive_c / "Riot Games" / "League of Legends");
+}
+
+// Linux names are case-sensitive, Windows names are not: each part is the exact name when it
+// exists, else the entry that matches it ignoring ASCII case.
+TEST(MapWindowsPath, ResolvesEachPartIgnoringCaseLikeWine) {
+    WinePrefix wine;
+    const auto drive_c = fs::canonical(wine.prefix / "drive_c");
+    const auto league = drive_c / "Riot Games" / "League of Legends";
+    std::ofstream(league / "lockfile") << "x";
+    fs::create_directories(drive_c / "games" / "Exact");
+    fs::create_directories(drive_c / "games" / "EXACT");
+    fs::create_directories(drive_c / "games" / "exACT");
+    fs::create_directories(wine.elsewhere / "Games");
+    const struct {
+        const char* windows;
+        fs::path host;
+    } cases[] = {
+        {"c:/riot games/league of legends/lockfile", league / "lockfile"},
+        {"C:\\RIOT GAMES\\League Of Legends\\LOCKFILE", league / "lockfile"},
+        // A missing part and everything after it stay as written.
+        {"c:/riot games/league of legends/missing/LOCKFILE", league / "missing" / "LOCKFILE"},
+        {"C:/Other/riot games", drive_c / "Other" / "riot games"},
+        // The exact name wins; of several other spellings the first in byte order.
+        {"C:/GAMES/exACT", drive_c / "games" / "exACT"},
+        {"C:/games/exact", drive_c / "games" / "EXACT"},
+        {"d:/games/x", fs::canonical(wine.elsewhere.path()) / "Games" / "x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(map_windows_path(c.windows, wine.prefix), c.host) << c.windows;
 }
 
 TEST(MapWindowsPath, FallsBackToDriveCOnlyForC) {

@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownKeysSkipped",
             R"({"extra":[1,2,3],"provider":"riot","opgg":{"x":{"y":[null,true]}},"Provider":5})",
             [](ProviderConfig& c) { c = riot_default(); }},
+        Accepted{"LoneSurrogatesInUnknownValues",
+                 R"({"extra":"\ud83d","opgg":{"x":["\udc00"]},"provider":"riot"})",
+                 [](ProviderConfig& c) { c = riot_default(); }},
         Accepted{"DeepUnknownValueSkipped", "{\"x\":" + deep_array(100000) + "}",
                  [](ProviderConfig&) {}},
         Accepted{"EmptyArray", "[]", [](ProviderConfig&) {}},
@@ -193,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid type: string \"riot\", expected struct ProviderConfig at line 1 column 6"},
         Refused{"UnknownValueMalformed", R"({"x":[1,}])", "expected value at line 1 column 9"},
         Refused{"TrailingComma", R"({"provider":"riot",})", "trailing comma at line 1 column 20"},
+        Refused{"LoneSurrogateInALabel", R"({"opgg":{"label":"\ud83d"}})",
+                "lone leading surrogate in hex escape at line 1 column 24"},
         Refused{"PositionOnLaterLine", "{\n  \"opgg\": {\n    \"label\": 7\n  }\n}",
                 "invalid type: integer `7`, expected a string at line 3 column 14"}),
     [](const auto& info) { return std::string(info.param.name); });

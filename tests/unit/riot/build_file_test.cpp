@@ -205,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(f.items.boots.at(0).items[0], 2U);
                 EXPECT_EQ(f.items.boots.at(1).items[0], 1U);
             }},
+        // Unknown members, passed over or held beside a record's statistics.
+        Accepted{"LoneSurrogatesInUnknownValues",
+                 R"({"notes":"\ud83d","items":{"core":[{"items":[7],"note":["\udc00"]}]}})",
+                 [](const BuildFile& f) {
+                     ASSERT_EQ(f.items.core.size(), 1U);
+                     EXPECT_EQ(f.items.core[0].items, (std::vector<std::uint32_t>{7}));
+                 }},
         Accepted{"EscapesDecoded", R"({"patch":"a\"b\u00e9\n"})",
                  [](const BuildFile& f) { EXPECT_EQ(f.patch, "a\"b\xC3\xA9\n"); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -248,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "trailing characters at line 1 column 4"},
         Refused{"SurplusArrayElement", "[1,null,null,null,null,null,null,null,{},[],[],{},5]",
                 K::TrailingCharacters, "trailing characters at line 1 column 51"},
+        Refused{"LoneSurrogateInPatch", R"({"patch":"\ud83d"})", K::Syntax,
+                "lone leading surrogate in hex escape at line 1 column 16"},
         Refused{"SchemaVersionFloat", R"({"schemaVersion":1.0})", K::InvalidType,
                 "invalid type: floating point `1.0`, expected u32 at line 1 column 20"},
         Refused{"SchemaVersionString", R"({"schemaVersion":"1"})", K::InvalidType,

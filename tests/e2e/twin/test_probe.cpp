@@ -1,11 +1,11 @@
-#include "shell/gtk/test_probe.hpp"
+#include "test_probe.hpp"
 
 #include <cstdlib>
 #include <fstream>
 
 #include "json/writer.hpp"
 
-namespace qf::shell::gtk {
+namespace qf::e2e {
 
 namespace {
 
@@ -82,10 +82,10 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<TestProbe> TestProbe::from_environment() {
+std::shared_ptr<TestProbe> TestProbe::from_environment() {
     const char* folder = std::getenv("QUILLFORGE_E2E_PROBE");
     if (!folder || !*folder) return nullptr;
-    return std::make_unique<TestProbe>(folder);
+    return std::make_shared<TestProbe>(folder);
 }
 
 void TestProbe::page_loaded(WebKitWebView* view) {
@@ -186,4 +186,4 @@ void TestProbe::finish() {
     write_file(folder_ / "done", "done\n");
 }
 
-}  // namespace qf::shell::gtk
+}  // namespace qf::e2e

@@ -1,0 +1,62 @@
+// quillforge-twin: the program as the window tests run it. The same start-up hook, dispatcher,
+// updater plugin and GTK shell as quillforge, with the test programs' command line
+// (harness_options.hpp) and, with QUILLFORGE_E2E_PROBE=<folder> set, the window probe
+// (test_probe.hpp) watching the views.
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/setup.hpp"
+#include "commands/invoke_handler.hpp"
+#include "config/app_context.hpp"
+#include "harness_options.hpp"
+#include "platform/log.hpp"
+#include "platform/restart.hpp"
+#include "platform/thread.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "test_probe.hpp"
+#include "updater/plugin.hpp"
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+    qf::platform::log_raw_line(message);
+    std::_Exit(101);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qf::platform::remember_arguments(argc, argv);
+    auto options = qf::harness::parse_harness_options(argc, argv);
+    if (!options) {
+        qf::platform::log_line(fmt::format("twin: {}", options.error()));
+        return 2;
+    }
+
+    qf::shell::Builder builder;
+    builder.plugin(qf::updater::make_plugin())
+        .setup([startup = options->startup](qf::shell::AppHandle& app) {
+            return qf::setup(app, startup);
+        })
+        .invoke_handler(qf::invoke_handler);
+
+    std::optional<qf::config::AppContext> context;
+    try {
+        auto built = qf::platform::run_on_thread(qf::platform::big_stack_size,
+                                                 [] { return qf::config::build_app_context(); });
+        if (!built) fatal("unable to create thread with 8MiB stack: " + built.error().message());
+        context = std::move(*built);
+    } catch (const std::exception& e) {
+        fatal(std::string("creating the generated application context failed: ") + e.what());
+    }
+
+    auto app = qf::shell::gtk::build(std::move(builder), std::move(*context),
+                                     qf::e2e::TestProbe::from_environment());
+    if (!app) fatal("quillforge failed to start: " + app.error());
+    app->run();
+}

@@ -1,0 +1,322 @@
+// The tag files as compiled in: what the store holds, the lookups into it, and the layout of
+// the bytes themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "recommend/embedded_tags.hpp"
+#include "recommend/lookups.hpp"
+#include "recommend/tag_store.hpp"
+
+namespace {
+
+using namespace qf::recommend;
+using A = Answer;
+using D = DamageType;
+
+const TagStore& store() {
+    static const TagStore loaded = [] {
+        auto s = load_tag_store();
+        if (!s) ADD_FAILURE() << describe_tag_load_error(s.error());
+        return s ? std::move(*s) : TagStore{};
+    }();
+    return loaded;
+}
+
+// Items of the Data Dragon data for 15.22.1, plus the four hand-set items it lacks.
+constexpr std::size_t item_count = 639 + 4;
+
+struct Row {
+    std::uint32_t id;
+    std::string_view name;
+    std::uint32_t cost;
+    std::vector<Answer> answers;
+    std::optional<DamageType> damage;
+    bool component;
+};
+
+// Every item whose answers or damage kind are set by hand.
+const Row hand_set[] = {
+    {1018, "Cloak of Agility", 600, {}, D::ad, true},
+    {1026, "Blasting Wand", 850, {}, D::ap, true},
+    {1029, "Cloth Armor", 300, {A::armor}, std::nullopt, true},
+    {1031, "Chain Vest", 800, {A::armor}, std::nullopt, true},
+    {1033, "Null-Magic Mantle", 400, {A::mr}, std::nullopt, true},
+    {1036, "Long Sword", 350, {}, D::ad, true},
+    {1037, "Pickaxe", 875, {}, D::ad, true},
+    {1038, "B. F. Sword", 1300, {}, D::ad, true},
+    {1052, "Amplifying Tome", 400, {}, D::ap, true},
+    {1053, "Vampiric Scepter", 900, {}, D::ad, true},
+    {1057, "Negatron Cloak", 850, {A::mr}, std::nullopt, true},
+    {1058, "Needlessly Large Rod", 1200, {}, D::ap, true},
+    {1120, "Doran's Helm", 450, {A::armor, A::mr}, std::nullopt, false},
+    {2019, "Steel Sigil", 1100, {A::armor}, D::ad, true},
+    {2021, "Tunneler", 1150, {}, D::ad, true},
+    {2420, "Seeker's Armguard", 1600, {A::armor}, D::ap, true},
+    {2421, "Shattered Armguard", 1600, {A::armor}, D::ap, false},
+    {2502, "Unending Despair", 2800, {A::armor}, std::nullopt, false},
+    {2504, "Kaenic Rookern", 2900, {A::mr}, std::nullopt, false},
+    {2517, "Endless Hunger", 3100, {A::tenacity}, D::ad, false},
+    {2524, "Bandlepipes", 2300, {A::armor, A::mr}, std::nullopt, false},
+    {2525, "Protoplasm Harness", 2600, {A::tenacity}, std::nullopt, false},
+    {3024, "Glacial Buckler", 900, {A::armor}, std::nullopt, true},
+    {3026, "Guardian Angel", 3200, {A::armor}, D::ad, false},
+    {3033, "Mortal Reminder", 3000, {A::antiheal}, D::ad, false},
+    {3035, "Last Whisper", 1450, {}, D::ad, true},
+    {3047, "Plated Steelcaps", 1200, {A::armor}, std::nullopt, true},
+    {3050, "Zeke's Convergence", 2200, {A::armor, A::mr}, std::nullopt, false},
+    {3053, "Sterak's Gage", 3200, {A::tenacity}, std::nullopt, false},
+    {3065, "Spirit Visage", 2700, {A::mr}, std::nullopt, false},
+    {3068, "Sunfire Aegis", 2800, {A::armor}, std::nullopt, false},
+    {3075, "Thornmail", 2450, {A::armor, A::antiheal}, std::nullopt, false},
+    {3076, "Bramble Vest", 800, {A::armor, A::antiheal}, std::nullopt, true},
+    {3082, "Warden's Mail", 1000, {A::armor}, std::nullopt, true},
+    {3091, "Wit's End", 2800, {A::mr, A::tenacity}, std::nullopt, false},
+    {3102, "Banshee's Veil", 3000, {A::mr}, D::ap, false},
+    {3109, "Knight's Vow", 2300, {A::armor}, std::nullopt, false},
+    {3110, "Frozen Heart", 2500, {A::armor}, std::nullopt, false},
+    {3111, "Mercury's Treads", 1250, {A::mr, A::tenacity}, std::nullopt, true},
+    {3123, "Executioner's Calling", 800, {A::antiheal}, D::ad, true},
+    {3133, "Caulfield's Warhammer", 1050, {}, D::ad, true},
+    {3134, "Serrated Dirk", 1000, {}, D::ad, true},
+    {3139, "Mercurial Scimitar", 3200, {A::mr}, D::ad, false},
+    {3140, "Quicksilver Sash", 1300, {A::mr}, std::nullopt, true},
+    {3143, "Randuin's Omen", 2700, {A::armor, A::anti_crit}, std::nullopt, false},
+    {3155, "Hexdrinker", 1300, {A::mr}, D::ad, true},
+    {3156, "Maw of Malmortius", 3100, {A::mr}, D::ad, false},
+    {3157, "Zhonya's Hourglass", 3250, {A::armor}, D::ap, false},
+    {3165, "Morellonomicon", 2850, {A::antiheal}, D::ap, false},
+    {3173, "Chainlaced Crushers", 1250, {A::mr, A::tenacity}, std::nullopt, false},
+    {3174, "Armored Advance", 1200, {A::armor}, std::nullopt, false},
+    {3190, "Locket of the Iron Solari", 2200, {A::armor, A::mr}, std::nullopt, false},
+    {3211, "Spectre's Cowl", 1250, {A::mr}, std::nullopt, true},
+    {3742, "Dead Man's Plate", 2900, {A::armor}, std::nullopt, false},
+    {3916, "Oblivion Orb", 800, {A::antiheal}, D::ap, true},
+    {4401, "Force of Nature", 2800, {A::mr}, std::nullopt, false},
+    {4632, "Verdant Barrier", 1600, {A::mr}, D::ap, true},
+    {6333, "Death's Dance", 3300, {A::armor}, D::ad, false},
+    {6609, "Chempunk Chainsword", 3000, {A::antiheal}, D::ad, false},
+    {6662, "Iceborn Gauntlet", 2900, {A::armor}, std::nullopt, false},
+    {6664, "Hollow Radiance", 2800, {A::mr}, std::nullopt, false},
+    {6665, "Jak'Sho, The Protean", 3200, {A::armor, A::mr}, std::nullopt, false},
+    {6695, "Serpent's Fang", 2500, {A::anti_shield}, D::ad, false},
+    {8020, "Abyssal Mask", 2650, {A::mr}, std::nullopt, false},
+};
+
+TEST(EmbeddedTags, StoreCounts) {
+    EXPECT_EQ(store().champions.size(), 170u);
+    EXPECT_EQ(store().key_by_id.size(), 170u);
+    EXPECT_EQ(store().key_by_name.size(), 170u);
+    EXPECT_EQ(store().items.size(), item_count);
+}
+
+TEST(EmbeddedTags, HandSetItemsStandAsWritten) {
+    for (const Row& row : hand_set) {
+        SCOPED_TRACE(row.id);
+        auto found = store().items.find(row.id);
+        ASSERT_NE(found, store().items.end());
+        const ItemTags& item = found->second;
+        EXPECT_EQ(item.name, row.name);
+        EXPECT_EQ(item.cost, row.cost);
+        EXPECT_EQ(item.answers, row.answers);
+        EXPECT_EQ(item.damage, row.damage);
+        EXPECT_EQ(item.is_component, row.component);
+    }
+    std::map<Answer, int> per_answer;
+    std::size_t with_answers = 0, with_damage = 0, components = 0;
+    for (const auto& [id, item] : store().items) {
+        SCOPED_TRACE(id);
+        for (Answer a : item.answers) ++per_answer[a];
+        const bool hand = std::any_of(std::begin(hand_set), std::end(hand_set),
+                                      [id = id](const Row& r) { return r.id == id; });
+        if (!hand) {
+            EXPECT_TRUE(item.answers.empty());
+            EXPECT_EQ(item.damage, std::nullopt);
+        }
+        with_answers += !item.answers.empty();
+        with_damage += item.damage.has_value();
+        EXPECT_EQ(item.is_component, !item.builds_into.empty());
+        components += item.is_component;
+    }
+    EXPECT_EQ(with_answers, 52u);
+    EXPECT_EQ(with_damage, 30u);
+    EXPECT_EQ(components, 78u);
+    EXPECT_EQ(per_answer, (std::map<Answer, int>{{A::armor, 26},
+                                                 {A::mr, 22},
+                                                 {A::antiheal, 7},
+                                                 {A::tenacity, 6},
+                                                 {A::anti_shield, 1},
+                                                 {A::anti_crit, 1}}));
+    // A six-digit variant carries nothing by hand.
+    const ItemTags& variant = store().items.at(223075);
+    EXPECT_EQ(variant.name, "Thornmail");
+    EXPECT_TRUE(variant.answers.empty());
+    EXPECT_EQ(variant.damage, std::nullopt);
+}
+
+TEST(EmbeddedTags, Lookups) {
+    const TagStore& s = store();
+    struct ByName {
+        std::string_view name;
+        std::optional<std::string_view> key;
+    };
+    const ByName names[] = {
+        {"Wukong", "MonkeyKing"},
+        {"Nunu & Willump", "Nunu"},
+        {"Miss Fortune", "MissFortune"},
+        {"Kai'Sa", "Kaisa"},
+        {"Dr. Mundo", "DrMundo"},
+        {"Aatrox", "Aatrox"},
+        {"MonkeyKing", {}},  // the key is not a display name
+        {"wukong", {}},
+        {"Wukong ", {}},
+        {" Wukong", {}},
+        {"Locke", {}},
+        {"Yunara", {}},
+        {"Zaahen", {}},
+        {"", {}},
+    };
+    for (const ByName& c : names) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(champion_key_by_name(s, c.name), c.key);
+        const ChampionTags* tags = champion_tags_by_name(s, c.name);
+        EXPECT_EQ(tags != nullptr, c.key.has_value());
+        if (tags) {
+            EXPECT_EQ(tags, &s.champions.find(*c.key)->second);
+        }
+    }
+
+    struct ById {
+        std::uint32_t id;
+        std::optional<std::string_view> name;
+    };
+    const ById ids[] = {
+        {62, "Wukong"}, {20, "Nunu & Willump"},           {266, "Aatrox"},   {950, "Naafiri"},
+        {0, {}},        {904, {}} /* Zaahen, untagged */, {4294967295U, {}},
+    };
+    for (const ById& c : ids) {
+        SCOPED_TRACE(c.id);
+        const ChampionTags* tags = champion_tags_by_id(s, c.id);
+        ASSERT_EQ(tags != nullptr, c.name.has_value());
+        if (tags) {
+            EXPECT_EQ(tags->name, *c.name);
+        }
+    }
+    EXPECT_EQ(s.key_by_id.at(62), "MonkeyKing");
+    for (std::string_view untagged : {"Locke", "Yunara", "Zaahen"})
+        EXPECT_FALSE(s.champions.contains(untagged));
+
+    const ChampionTags& graves = s.champions.at("Graves");
+    EXPECT_EQ(graves.id, 104u);
+    EXPECT_EQ(graves.damage_type, D::ad);
+    EXPECT_FALSE(graves.sustain || graves.hard_cc || graves.dive || graves.poke ||
+                 graves.frontline || graves.engage);
+
+    qf::IdNameMap item_names;
+    add_item_name(s, item_names, 3075);
+    add_item_name(s, item_names, 3075);
+    add_item_name(s, item_names, 1);  // not an item
+    EXPECT_EQ(item_names, (qf::IdNameMap{{3075, "Thornmail"}}));
+    item_names[1029] = "stale";
+    add_item_name(s, item_names, 1029);
+    EXPECT_EQ(item_names.at(1029), "Cloth Armor");
+
+    // An empty store knows nothing.
+    const TagStore empty;
+    EXPECT_EQ(champion_tags_by_id(empty, 62), nullptr);
+    EXPECT_EQ(champion_tags_by_name(empty, "Wukong"), nullptr);
+    EXPECT_EQ(champion_key_by_name(empty, "Wukong"), std::nullopt);
+    qf::IdNameMap untouched{{7, "x"}};
+    add_item_name(empty, untouched, 3075);
+    EXPECT_EQ(untouched, (qf::IdNameMap{{7, "x"}}));
+}
+
+TEST(EmbeddedTags, FilledOnceForTheProcess) {
+    boost::asio::io_context io;
+    auto first = boost::asio::co_spawn(io, load_tag_store_once(), boost::asio::use_future);
+    auto second = boost::asio::co_spawn(io, load_tag_store_once(), boost::asio::use_future);
+    io.run();
+    auto a = first.get();
+    auto b = second.get();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(tag_store(), *a);
+    EXPECT_EQ((*a)->items.size(), item_count);
+    // The forms without a store read this one.
+    EXPECT_EQ(champion_key_by_name("Wukong"), "MonkeyKing");
+    EXPECT_EQ(champion_tags_by_id(62), champion_tags_by_name("Wukong"));
+    qf::IdNameMap item_names;
+    add_item_name(item_names, 1029);
+    EXPECT_EQ(item_names.at(1029), "Cloth Armor");
+}
+
+// Two blanks per level, one member or element per line, [] for empty arrays, CR LF line
+// ends throughout and after the closing brace, no tabs.
+void expect_layout(std::string_view file) {
+    ASSERT_TRUE(file.ends_with("}\r\n"));
+    EXPECT_EQ(file.find('\t'), std::string_view::npos);
+    std::size_t depth = 0;
+    bool opened_array = false;
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find("\r\n", start);
+        ASSERT_NE(end, std::string_view::npos);
+        const std::string_view line = file.substr(start, end - start);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(line.find_first_of("\r\n"), std::string_view::npos);
+        const std::size_t indent = line.find_first_not_of(' ');
+        ASSERT_NE(indent, std::string_view::npos);
+        const char first = line[indent];
+        if (first == '}' || first == ']') {
+            ASSERT_GT(depth, 0u);
+            --depth;
+            EXPECT_FALSE(opened_array && first == ']');  // an empty array is written []
+        }
+        EXPECT_EQ(indent, 2 * depth);
+        opened_array = line.ends_with("[");
+        if (line.ends_with("{") || opened_array) ++depth;
+        start = end + 2;
+    }
+    EXPECT_EQ(depth, 0u);
+}
+
+TEST(EmbeddedTags, ChampionsFileBytes) {
+    const std::string_view file = embedded_champions_json();
+    EXPECT_EQ(file.size(), 40172u);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1882);
+    EXPECT_TRUE(file.starts_with(
+        "{\r\n  \"schemaVersion\": 1,\r\n  \"note\": \"Hand-authored champion tags. These drive "
+        "rule-based suggestions only, never statistics.\",\r\n  \"patch\": \"16.17.1\",\r\n"
+        "  \"untagged\": [\r\n    \"Locke\",\r\n    \"Yunara\",\r\n    \"Zaahen\"\r\n  ],\r\n"
+        "  \"champions\": {\r\n    \"Aatrox\": {\r\n      \"id\": 266,\r\n"));
+    expect_layout(file);
+}
+
+TEST(EmbeddedTags, ItemsFileBytes) {
+    const std::string_view file = embedded_items_json();
+    expect_layout(file);
+    EXPECT_NE(file.find("\r\n  \"patch\": \"15.22.1\",\r\n  \"items\": {\r\n"), file.npos);
+    // Ids in ascending numeric order, four spaces in.
+    std::vector<std::uint32_t> ids;
+    for (std::size_t at = file.find("\r\n    \""); at != file.npos;
+         at = file.find("\r\n    \"", at + 1))
+        ids.push_back(static_cast<std::uint32_t>(std::stoul(std::string(file.substr(at + 7, 10)))));
+    EXPECT_EQ(ids.size(), item_count);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_NE(file.find("    \"3075\": {\r\n      \"name\": \"Thornmail\",\r\n      \"cost\": 2450,"
+                        "\r\n      \"answers\": [\r\n        \"armor\",\r\n        \"antiheal\"\r\n"
+                        "      ],\r\n      \"damage\": null,\r\n      \"buildsInto\": [],\r\n"
+                        "      \"isComponent\": false\r\n    },\r\n"),
+              file.npos);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""tools/sync_items.py: the committed items.json is its output for the fixture item data."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("QF_SOURCE_DIR", Path(__file__).resolve().parents[3]))
+FIXTURES = Path(os.environ.get("QF_FIXTURES", SOURCE.parent / "shared" / "fixtures"))
+SCRIPT = SOURCE / "tools" / "sync_items.py"
+ITEM_DATA = FIXTURES / "ddragon" / "15.22.1_en_US" / "item.json"
+HEADER = "# id\tname\tcost\tanswers\tdamage\tisComponent\n"
+
+
+def run(*args):
+    return subprocess.run([sys.executable, str(SCRIPT), *map(str, args)],
+                          capture_output=True, text=True, check=False)
+
+
+class SyncItems(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.tmp = Path(self.dir.name)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        path = self.tmp / name
+        path.write_text(text, encoding="utf-8")
+        return path
+
+    def test_reproduces_the_committed_file(self):
+        out = self.tmp / "items.json"
+        result = run("--item-data", ITEM_DATA, "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        committed = (SOURCE / "src" / "recommend" / "data" / "items.json").read_bytes()
+        self.assertEqual(out.read_bytes(), committed)
+        self.assertEqual(result.stdout.splitlines()[:-1], [
+            "override 1120: not in the item data, written from its row",
+            "override 2421: buildsInto [3157] -> [] (not a component)",
+            "override 2517: not in the item data, written from its row",
+            "override 2524: not in the item data, written from its row",
+            "override 2525: not in the item data, written from its row",
+            "override 3033: cost 3300 -> 3000",
+            "override 3068: cost 2700 -> 2800",
+            "override 3173: cost 1750 -> 1250",
+            "override 3174: cost 1700 -> 1200",
+            "override 6609: cost 3100 -> 3000",
+        ])
+
+    def test_small_item_data(self):
+        item_data = self.write("item.json", json.dumps({
+            "version": "9.9.9",
+            "data": {
+                "223075": {"name": "Thornmail", "gold": {"total": 2500}},
+                "3075": {"name": "Old \"Thorn\" \\mail\u0001", "gold": {"total": 2700},
+                         "into": ["223075"]},
+                "1029": {"name": "<b>Cloth</b> Armor\u2014", "gold": {"total": 300},
+                         "into": ["3075", "3075", "1031"]},
+            },
+        }))
+        curated = self.write("curated.tsv", HEADER +
+                             "3075\tThornmail\t2450\tarmor,antiheal\tnone\tfalse\n"
+                             "1120\tDoran's Helm\t450\tarmor,mr\tnone\tfalse\n")
+        out = self.tmp / "items.json"
+        result = run("--item-data", item_data, "--curated", curated, "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[:-1], [
+            "override 1120: not in the item data, written from its row",
+            "override 3075: name 'Old \"Thorn\" \\\\mail\\x01' -> 'Thornmail'",
+            "override 3075: cost 2700 -> 2450",
+            "override 3075: buildsInto [223075] -> [] (not a component)",
+        ])
+        text = out.read_bytes().decode("utf-8")
+        body = text.split('"items": {\r\n', 1)[1]
+        self.assertEqual(body, "\r\n".join([
+            '    "1029": {',
+            '      "name": "<b>Cloth</b> Armor\u2014",',
+            '      "cost": 300,',
+            '      "answers": [],',
+            '      "damage": null,',
+            '      "buildsInto": [',
+            '        3075,',
+            '        3075,',
+            '        1031',
+            '      ],',
+            '      "isComponent": true',
+            '    },',
+            '    "1120": {',
+            '      "name": "Doran\'s Helm",',
+            '      "cost": 450,',
+            '      "answers": [',
+            '        "armor",',
+            '        "mr"',
+            '      ],',
+            '      "damage": null,',
+            '      "buildsInto": [],',
+            '      "isComponent": false',
+            '    },',
+            '    "3075": {',
+            '      "name": "Thornmail",',
+            '      "cost": 2450,',
+            '      "answers": [',
+            '        "armor",',
+            '        "antiheal"',
+            '      ],',
+            '      "damage": null,',
+            '      "buildsInto": [],',
+            '      "isComponent": false',
+            '    },',
+            '    "223075": {',
+            '      "name": "Thornmail",',
+            '      "cost": 2500,',
+            '      "answers": [],',
+            '      "damage": null,',
+            '      "buildsInto": [],',
+            '      "isComponent": false',
+            '    }',
+            '  }',
+            '}',
+            '',
+        ]))
+        self.assertIn('\r\n  "patch": "9.9.9",\r\n', text)
+        # Names are JSON-escaped.
+        item_data2 = self.write("item2.json", json.dumps({
+            "version": "1", "data": {"1": {"name": "a\"b\\c\u0001\n", "gold": {"total": 0}}}}))
+        self.assertEqual(run("--item-data", item_data2, "--curated",
+                             self.write("none.tsv", HEADER), "--output", out).returncode, 0)
+        self.assertIn('"name": "a\\"b\\\\c\\u0001\\n",', out.read_text(encoding="utf-8"))
+
+    def test_failures(self):
+        item_data = self.write("item.json", json.dumps({
+            "version": "9.9.9",
+            "data": {"1029": {"name": "Cloth Armor", "gold": {"total": 300}}}}))
+        cases = [
+            ("1029\tCloth Armor\t300\tarmor\tnone\ttrue\n",
+             "item 1029 (Cloth Armor) is a component but the item data gives it no into"),
+            ("1031\tChain Vest\t800\tarmor\tnone\ttrue\n",
+             "item 1031 (Chain Vest) is a component but the item data does not list it"),
+            ("1029\tCloth Armor\t300\tmagic\tnone\tfalse\n", "unknown answer 'magic'"),
+            ("1029\tCloth Armor\t300\tarmor\tAD\tfalse\n", "unknown damage kind 'AD'"),
+            ("1029\tCloth Armor\t300\tarmor\tnone\n", "expected 6 tab-separated columns"),
+        ]
+        out = self.tmp / "items.json"
+        for row, message in cases:
+            with self.subTest(row=row):
+                curated = self.write("curated.tsv", HEADER + row)
+                result = run("--item-data", item_data, "--curated", curated, "--output", out)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(out.exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
