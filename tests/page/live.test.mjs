@@ -117,6 +117,8 @@ test('each status kind: header, notice and whether it brings the Live screen for
     [locked(), 'Jungle', 'Locked (pill)', ['empty:Looking up Wukong\u2026'], 's-live'],
     [locked('Ahri', ''), 'No lane in this mode', 'Locked (pill)', ['empty:Looking up Ahri\u2026'], 's-live'],
     [locked('Ahri', 'mid'), 'mid', 'Locked (pill)', ['empty:Looking up Ahri\u2026'], 's-live'],
+    // The roster is matched exactly: a key in other letters stays as it came.
+    [locked('monkeyking', 'top'), 'Top', 'Locked (pill)', ['empty:Looking up monkeyking\u2026'], 's-live'],
     [{ event: 'left' }, 'Waiting for the League client', 'Connected (pill)', ['empty:' + offline], 's-search'],
     [{ event: 'compChanged', ally: [1], enemy: [2] }, 'Waiting for the League client', 'Offline (pill off)', ['empty:' + offline], 's-search'],
     [{ event: 'somethingNew' }, 'Waiting for the League client', 'Offline (pill off)', ['empty:' + offline], 's-search'],
@@ -147,7 +149,8 @@ test('each status kind: header, notice and whether it brings the Live screen for
     } else {
       assert.deepEqual(got.body, body, row);
     }
-    assert.equal(got.name, status.event === 'locked' ? (status.championKey === 'Ahri' ? 'Ahri' : 'Wukong') : 'Live');
+    const names = { MonkeyKing: 'Wukong', Ahri: 'Ahri', monkeyking: 'monkeyking' };
+    assert.equal(got.name, status.event === 'locked' ? names[status.championKey] : 'Live', row);
   }
   assert.deepEqual(h.errors, []);
   await h.dispose();
