@@ -6,6 +6,7 @@
 #include "commands/fetch_build.hpp"
 #include "commands/states.hpp"
 #include "json/writer.hpp"
+#include "updater/update_commands.hpp"
 
 namespace qf {
 namespace {
@@ -57,13 +58,17 @@ bool invoke_handler(shell::Request& request) {
         client_settings(request);
     } else if (name == "source_label") {
         source_label(request);
+    } else if (name == "open_download") {
+        updater::open_download(request);
+    } else if (name == "check_update") {
+        spawn_command(request, updater::check_update);
+    } else if (name == "install_update") {
+        spawn_command(request, updater::install_update);
     } else if (name == "fetch_build") {
         spawn_command(request, fetch_build);
     } else if (name == "data_dragon") {
         spawn_command(request, data_dragon);
     } else {
-        // check_update, install_update and open_download arrive with their
-        // subsystems; until then the shell answers them as unknown.
         return false;
     }
     return true;

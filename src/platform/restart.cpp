@@ -30,14 +30,16 @@ std::vector<std::string> remembered_arguments() {
     return arguments;
 }
 
-std::expected<void, OsError> restart() {
+std::expected<void, OsError> restart() { return restart_from("/proc/self/exe"); }
+
+std::expected<void, OsError> restart_from(const std::filesystem::path& program) {
     auto args = remembered_arguments();
     if (args.empty()) args.emplace_back("quillforge");
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    ::execv(program.c_str(), argv.data());
     return std::unexpected(OsError{errno});
 }
 

@@ -5,6 +5,7 @@
 //   int main(int argc, char** argv) { qf::platform::remember_arguments(argc, argv); ... }
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,9 @@ std::vector<std::string> remembered_arguments();
 
 // Replaces the process image; returns only when exec failed.
 std::expected<void, OsError> restart();
+
+// The same with `program` in place of /proc/self/exe: after an update has replaced the program
+// file, /proc/self/exe still names the old (deleted) image.
+std::expected<void, OsError> restart_from(const std::filesystem::path& program);
 
 }  // namespace qf::platform

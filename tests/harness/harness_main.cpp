@@ -11,10 +11,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 
@@ -27,9 +30,11 @@
 #include "harness_options.hpp"
 #include "json/writer.hpp"
 #include "platform/log.hpp"
+#include "shell/error_texts.hpp"
 #include "shell/headless_shell.hpp"
 #include "shell/request.hpp"
 #include "shell/shell_core.hpp"
+#include "updater/plugin.hpp"
 
 namespace {
 
@@ -49,9 +54,45 @@ void write_stdout(const std::string& line) {
     }
 }
 
-qf::shell::Builder make_builder(const qf::harness::HarnessOptions& options) {
+// Installs that "restarted": the harness prints a line instead, carries on, and keeps the
+// install's request from being answered.
+std::atomic<int> restarts_pending{0};
+
+// The program's updater with the test's host, key, program file and deadlines. Without
+// --update-pubkey updates are not configured, whatever key the build holds, so no test reaches
+// the real host; without --program-file there is no file to replace (never the harness itself).
+std::expected<qf::updater::UpdaterSettings, std::string> updater_settings(
+    const qf::harness::HarnessOptions& options) {
+    auto settings = qf::updater::product_settings();
+    if (options.update_origin) settings.origin = *options.update_origin;
+    settings.public_key.clear();
+    if (options.update_pubkey) {
+        std::ifstream in(*options.update_pubkey, std::ios::binary);
+        if (!in)
+            return std::unexpected(
+                fmt::format("--update-pubkey {}: cannot be read", options.update_pubkey->string()));
+        std::stringstream text;
+        text << in.rdbuf();
+        settings.public_key = text.str();
+    }
+    settings.program_file = options.program_file;
+    const auto& d = options.update_deadlines;
+    if (d.manifest) settings.limits.manifest_timeout = *d.manifest;
+    if (d.connect) settings.limits.connect_timeout = *d.connect;
+    if (d.idle) settings.limits.idle_timeout = *d.idle;
+    settings.restart = [](const qf::shell::AppHandle& app,
+                          const std::filesystem::path&) -> std::expected<void, std::string> {
+        ++restarts_pending;
+        app.emit("harness:restart", std::string("null"));
+        return {};
+    };
+    return settings;
+}
+
+qf::shell::Builder make_builder(const qf::harness::HarnessOptions& options,
+                                qf::updater::UpdaterSettings updater) {
     qf::shell::Builder builder;
-    builder
+    builder.plugin(qf::updater::make_plugin(std::move(updater)))
         .setup([startup = options.startup](qf::shell::AppHandle& app) {
             return qf::setup(app, startup);
         })
@@ -67,22 +108,40 @@ int main(int argc, char** argv) {
         qf::platform::log_line(fmt::format("harness: {}", options.error()));
         return 2;
     }
+    auto updater = updater_settings(*options);
+    if (!updater) {
+        qf::platform::log_line(fmt::format("harness: {}", updater.error()));
+        return 2;
+    }
     // Replies carry the harness's own sequence numbers; the caller's id is written back as given.
+    struct Pending {
+        std::string id;
+        std::string command;
+    };
     std::mutex ids_mutex;
-    std::unordered_map<std::int64_t, std::string> ids;
+    std::unordered_map<std::int64_t, Pending> ids;
+    const std::string unanswered_install =
+        qf::shell::ReplyResult::error(qf::shell::texts::no_answer("install_update")).json;
 
     auto on_output = [&](const HeadlessOutput& output) {
         std::string line;
         if (const auto* reply = std::get_if<HeadlessReply>(&output)) {
-            std::string id;
+            Pending pending;
             {
                 std::lock_guard lock(ids_mutex);
                 auto it = ids.find(reply->id);
                 if (it != ids.end()) {
-                    id = std::move(it->second);
+                    pending = std::move(it->second);
                     ids.erase(it);
                 }
             }
+            // The real program would have ended with that request.
+            if (pending.command == "install_update" && !reply->result.ok &&
+                reply->result.json == unanswered_install && restarts_pending > 0) {
+                --restarts_pending;
+                return;
+            }
+            const std::string& id = pending.id;
             line = fmt::format("{{\"id\":{},\"{}\":{}}}\n", id, reply->result.ok ? "ok" : "err",
                                reply->result.json);
         } else {
@@ -96,7 +155,7 @@ int main(int argc, char** argv) {
         write_stdout(line);
     };
 
-    qf::shell::HeadlessShell shell(make_builder(*options),
+    qf::shell::HeadlessShell shell(make_builder(*options, std::move(*updater)),
                                    {.on_output = on_output, .on_restart = [] {
                                         qf::platform::log_line("harness: restart requested");
                                         std::fflush(nullptr);
@@ -123,11 +182,13 @@ int main(int argc, char** argv) {
             continue;
         }
         std::int64_t seq = ++sequence;
+        const auto* cmd = object->if_contains("cmd");
         {
             std::lock_guard lock(ids_mutex);
-            ids.emplace(seq, boost::json::serialize(*id));
+            ids.emplace(seq, Pending{boost::json::serialize(*id),
+                                     cmd && cmd->is_string() ? std::string(cmd->get_string())
+                                                             : std::string()});
         }
-        const auto* cmd = object->if_contains("cmd");
         if (!cmd || !cmd->is_string()) {
             shell.reject(seq, "", "request without a command name (\"cmd\" must be a string)");
             continue;

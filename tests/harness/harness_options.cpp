@@ -17,18 +17,29 @@ std::chrono::milliseconds* pause_named(StartupPauses& pauses, std::string_view n
     return nullptr;
 }
 
-std::expected<void, std::string> set_pause(StartupPauses& pauses, std::string_view spec) {
+std::optional<std::chrono::milliseconds>* deadline_named(UpdateDeadlines& deadlines,
+                                                         std::string_view name) {
+    if (name == "manifest") return &deadlines.manifest;
+    if (name == "connect") return &deadlines.connect;
+    if (name == "idle") return &deadlines.idle;
+    return nullptr;
+}
+
+// NAME=MILLISECONDS: the duration, stored through the slot `slot_named` finds for NAME.
+template <class Slot>
+std::expected<void, std::string> set_named_duration(std::string_view flag, std::string_view spec,
+                                                    Slot slot_named) {
     const auto eq = spec.find('=');
     if (eq == std::string_view::npos)
-        return std::unexpected(fmt::format("--pause {}: expected NAME=MILLISECONDS", spec));
-    auto* pause = pause_named(pauses, spec.substr(0, eq));
-    if (!pause) return std::unexpected(fmt::format("--pause {}: unknown pause", spec));
+        return std::unexpected(fmt::format("{} {}: expected NAME=MILLISECONDS", flag, spec));
+    auto* slot = slot_named(spec.substr(0, eq));
+    if (!slot) return std::unexpected(fmt::format("{} {}: unknown name", flag, spec));
     const auto digits = spec.substr(eq + 1);
     unsigned long long ms = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
     if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
-        return std::unexpected(fmt::format("--pause {}: not a number of milliseconds", spec));
-    *pause = std::chrono::milliseconds(ms);
+        return std::unexpected(fmt::format("{} {}: not a number of milliseconds", flag, spec));
+    *slot = std::chrono::milliseconds(ms);
     return {};
 }
 
@@ -45,14 +56,21 @@ std::expected<HarnessOptions, std::string> parse_harness_options(int argc, char*
         } else if (flag == "--ddragon-url") {
             options.startup.ddragon_url = value;
         } else if (flag == "--pause") {
-            if (auto set = set_pause(options.startup.pauses, value); !set)
-                return std::unexpected(set.error());
+            auto set = set_named_duration(flag, value, [&](std::string_view name) {
+                return pause_named(options.startup.pauses, name);
+            });
+            if (!set) return std::unexpected(set.error());
         } else if (flag == "--update-origin") {
             options.update_origin = std::string(value);
         } else if (flag == "--update-pubkey") {
             options.update_pubkey = std::filesystem::path(value);
         } else if (flag == "--program-file") {
             options.program_file = std::filesystem::path(value);
+        } else if (flag == "--update-timeout") {
+            auto set = set_named_duration(flag, value, [&](std::string_view name) {
+                return deadline_named(options.update_deadlines, name);
+            });
+            if (!set) return std::unexpected(set.error());
         } else {
             return std::unexpected(fmt::format("unknown flag {}", flag));
         }

@@ -7,7 +7,9 @@
 //   --update-origin URL     the update host (http://127.0.0.1:<port> is allowed here)
 //   --update-pubkey FILE    the text of a minisign public key file
 //   --program-file PATH     the program file an install replaces
+//   --update-timeout NAME=MS  manifest, connect, idle: the updater's deadlines
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -17,11 +19,19 @@
 
 namespace qf::harness {
 
+// Deadlines of the updater that a test shortens; unset ones keep the program's values.
+struct UpdateDeadlines {
+    std::optional<std::chrono::milliseconds> manifest;
+    std::optional<std::chrono::milliseconds> connect;
+    std::optional<std::chrono::milliseconds> idle;
+};
+
 struct HarnessOptions {
     StartupOptions startup;
     std::optional<std::string> update_origin;
     std::optional<std::filesystem::path> update_pubkey;
     std::optional<std::filesystem::path> program_file;
+    UpdateDeadlines update_deadlines;
 };
 
 // The options of `argv[1..argc)`, or a text naming the flag that is wrong.

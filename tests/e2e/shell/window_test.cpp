@@ -214,18 +214,10 @@ TEST_F(WindowTest, BridgeAnswersCommands) {
         boost::json::parse(
             R"({"err":"command \"plugin:updater|check\" is not allowed in window \"main\""})"));
     EXPECT_TRUE(p.at("badArguments").as_object().contains("err"));
-    const auto& missing = p.at("missingArgument").as_object();
-    if (&subject() == &stand_in) {
-        EXPECT_EQ(
-            missing,
-            boost::json::parse(
-                R"({"err":"command \"open_download\" is missing the required argument \"version\""})"));
-    } else {
-        // The program does not serve open_download yet; either way the page gets its error.
-        ASSERT_TRUE(missing.contains("err")) << boost::json::serialize(missing);
-        EXPECT_TRUE(missing.at("err").as_string().starts_with(R"(command "open_download" )"))
-            << boost::json::serialize(missing);
-    }
+    EXPECT_EQ(
+        p.at("missingArgument").as_object(),
+        boost::json::parse(
+            R"({"err":"command \"open_download\" is missing the required argument \"version\""})"));
 }
 
 // Index of the first page log entry starting with `entry`, or -1.

@@ -13,7 +13,7 @@
 namespace qf::test {
 
 HarnessRun run_harness(const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::filesystem::path& cwd) {
+                       const std::filesystem::path& cwd, const std::vector<std::string>& args) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe");
@@ -25,16 +25,22 @@ HarnessRun run_harness(const std::map<std::string, std::string>& env, const std:
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-    std::vector<std::string> env_text{"PATH=/usr/bin:/bin"};
+    std::vector<std::string> env_text;
+    if (!env.contains("PATH")) env_text.emplace_back("PATH=/usr/bin:/bin");
     for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = QF_HARNESS;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> arg_text{QF_HARNESS};
+    arg_text.insert(arg_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : arg_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string& program = arg_text.front();
 
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

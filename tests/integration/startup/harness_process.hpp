@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qf::test {
 
@@ -14,8 +15,9 @@ struct HarnessRun {
     int status = -1;
 };
 
-// `env` replaces the environment (plus PATH); `cwd` is the harness's working directory.
+// `env` replaces the environment (plus PATH, unless `env` names it); `cwd` is the harness's
+// working directory; `args` follow the program name.
 HarnessRun run_harness(const std::map<std::string, std::string>& env, const std::string& input,
-                       const std::filesystem::path& cwd);
+                       const std::filesystem::path& cwd, const std::vector<std::string>& args = {});
 
 }  // namespace qf::test

@@ -1,0 +1,344 @@
+#include "net/download.hpp"
+
+#include "net/bounded.hpp"
+#include "net/connection.hpp"
+#include "net/header_check.hpp"
+#include "net/tls_context.hpp"
+#include "net/url_target.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include <fmt/format.h>
+
+namespace qf::net {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint32_t header_limit = 64 * 1024;
+constexpr std::size_t piece_size = 64 * 1024;
+
+using Request = http::request<http::empty_body>;
+using Parser = http::response_parser<http::buffer_body>;
+
+bool is_redirect(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpError failure(HttpErrorKind kind, std::string detail, std::optional<unsigned> status = {}) {
+    return HttpError{kind, std::move(detail), status};
+}
+
+// The steps below run against a deadline through detail::run_bounded, which takes an
+// awaitable<void>; each reports through the out-parameter it is given.
+asio::awaitable<void> open_step(detail::Connection& conn, const detail::UrlTarget& target,
+                                std::expected<void, HttpError>& out) {
+    out = co_await detail::open_connection(conn, target, true);
+}
+
+template <class Stream>
+asio::awaitable<void> write_step(Stream& stream, const Request& request, error_code& ec) {
+    co_await http::async_write(stream, request, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+template <class Stream>
+asio::awaitable<void> read_head_step(Stream& stream, detail::Connection& conn, Parser& parser,
+                                     error_code& ec) {
+    co_await http::async_read_header(stream, conn.buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, ec));
+}
+
+template <class Stream>
+asio::awaitable<void> read_some_step(Stream& stream, detail::Connection& conn, Parser& parser,
+                                     error_code& ec) {
+    co_await http::async_read_some(stream, conn.buffer, parser,
+                                   asio::redirect_error(asio::use_awaitable, ec));
+}
+
+// What one request on one connection came to: a result, or a redirect to follow.
+struct Hop {
+    std::expected<DownloadResult, HttpError> result =
+        std::unexpected(HttpError{HttpErrorKind::Cancelled, "", std::nullopt});
+    std::optional<std::string> location;  // set for a redirect with a Location field
+};
+
+}  // namespace
+
+struct Downloader::Impl {
+    asio::any_io_executor executor;
+    DownloadOptions options;
+    std::shared_ptr<detail::TlsContext> tls;
+
+    asio::awaitable<std::expected<DownloadResult, HttpError>> run(detail::Strand strand,
+                                                                  std::string url,
+                                                                  std::vector<HttpHeader> headers,
+                                                                  DownloadSink sink);
+    asio::awaitable<void> hop(detail::Connection& conn, const detail::UrlTarget& target,
+                              const std::vector<HttpHeader>& headers, const DownloadSink& sink,
+                              Hop& out);
+    template <class Stream>
+    asio::awaitable<void> exchange(Stream& stream, detail::Connection& conn,
+                                   const detail::UrlTarget& target,
+                                   const std::vector<HttpHeader>& headers, const DownloadSink& sink,
+                                   Hop& out);
+
+    // Runs one step with the idle deadline; a step that timed out or was cancelled closes the
+    // connection and answers the error to report.
+    template <class Step>
+    asio::awaitable<std::optional<HttpError>> idle_bounded(detail::Connection& conn,
+                                                           const detail::UrlTarget& target,
+                                                           Step step,
+                                                           std::optional<unsigned> status) {
+        const auto ending = co_await detail::run_bounded(
+            Clock::now() + options.idle_timeout, std::move(step), [&conn] { conn.close(); });
+        if (ending == detail::Ending::TimedOut) {
+            co_return failure(HttpErrorKind::Timeout,
+                              fmt::format("{} sent nothing for {}", target.authority,
+                                          detail::format_duration(options.idle_timeout)),
+                              status);
+        }
+        if (ending == detail::Ending::Cancelled) {
+            co_return failure(HttpErrorKind::Cancelled,
+                              fmt::format("the download from {} was cancelled", target.authority),
+                              status);
+        }
+        co_return std::nullopt;
+    }
+};
+
+template <class Stream>
+asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connection& conn,
+                                                 const detail::UrlTarget& target,
+                                                 const std::vector<HttpHeader>& headers,
+                                                 const DownloadSink& sink, Hop& out) {
+    Request request{http::verb::get, target.target, 11};
+    request.set(http::field::host, target.host_header);
+    if (options.user_agent) request.set(http::field::user_agent, *options.user_agent);
+    for (const auto& h : headers) request.insert(h.name, h.value);
+    request.keep_alive(false);
+
+    error_code ec;
+    if (auto stop = co_await idle_bounded(conn, target, write_step(stream, request, ec), {})) {
+        out.result = std::unexpected(std::move(*stop));
+        co_return;
+    }
+    if (ec) {
+        out.result = std::unexpected(failure(
+            HttpErrorKind::Io,
+            fmt::format("sending the request to {} failed: {}", target.authority, ec.message())));
+        co_return;
+    }
+
+    auto parser = std::make_unique<Parser>();
+    unsigned status = 0;
+    for (;;) {
+        parser->header_limit(header_limit);
+        parser->body_limit(options.body_limit);
+        if (auto stop = co_await idle_bounded(conn, target,
+                                              read_head_step(stream, conn, *parser, ec), {})) {
+            out.result = std::unexpected(std::move(*stop));
+            co_return;
+        }
+        if (ec) break;
+        status = parser->get().result_int();
+        // Interim answers (103 Early Hints and the like) precede the real one.
+        if (status >= 100 && status < 200) {
+            parser = std::make_unique<Parser>();
+            continue;
+        }
+        break;
+    }
+    if (ec == http::error::body_limit) {
+        out.result = std::unexpected(
+            failure(HttpErrorKind::TooLarge,
+                    fmt::format("the download from {} is larger than the limit of {}",
+                                target.authority, detail::format_size(options.body_limit)),
+                    parser->get().result_int()));
+        co_return;
+    }
+    if (ec) {
+        out.result = std::unexpected(
+            failure(ec.category() == make_error_code(http::error::end_of_stream).category() &&
+                            ec != http::error::end_of_stream && ec != http::error::partial_message
+                        ? HttpErrorKind::Protocol
+                        : HttpErrorKind::Io,
+                    fmt::format("receiving the answer from {} failed: {}", target.authority,
+                                ec.message())));
+        co_return;
+    }
+
+    if (is_redirect(status)) {
+        if (const auto location = parser->get().find(http::field::location);
+            location != parser->get().end()) {
+            out.location = std::string(location->value());
+            out.result = DownloadResult{status, 0};
+            co_return;
+        }
+    }
+    if (status < 200 || status > 299) {
+        out.result = DownloadResult{status, 0};
+        co_return;
+    }
+
+    std::vector<char> piece(piece_size);
+    std::uint64_t total = 0;
+    while (!parser->is_done()) {
+        auto& body = parser->get().body();
+        body.data = piece.data();
+        body.size = piece.size();
+        if (auto stop = co_await idle_bounded(conn, target,
+                                              read_some_step(stream, conn, *parser, ec), status)) {
+            out.result = std::unexpected(std::move(*stop));
+            co_return;
+        }
+        if (ec == http::error::need_buffer) ec = {};
+        // A TLS peer that closes without close_notify ends a body that runs to the close.
+        if (ec == asio::ssl::error::stream_truncated) parser->put_eof(ec);
+        const std::size_t got = piece.size() - body.size;
+        if (ec == http::error::body_limit) {
+            out.result = std::unexpected(
+                failure(HttpErrorKind::TooLarge,
+                        fmt::format("the download from {} is larger than the limit of {}",
+                                    target.authority, detail::format_size(options.body_limit)),
+                        status));
+            co_return;
+        }
+        if (ec) {
+            out.result = std::unexpected(
+                failure(HttpErrorKind::Io,
+                        fmt::format("receiving the download from {} failed after {} bytes: {}",
+                                    target.authority, total + got, ec.message()),
+                        status));
+            co_return;
+        }
+        if (got == 0) continue;
+        total += got;
+        if (auto taken = sink(std::string_view(piece.data(), got)); !taken) {
+            out.result = std::unexpected(failure(HttpErrorKind::Io, taken.error(), status));
+            co_return;
+        }
+    }
+    out.result = DownloadResult{status, total};
+}
+
+asio::awaitable<void> Downloader::Impl::hop(detail::Connection& conn,
+                                            const detail::UrlTarget& target,
+                                            const std::vector<HttpHeader>& headers,
+                                            const DownloadSink& sink, Hop& out) {
+    std::expected<void, HttpError> opened =
+        std::unexpected(HttpError{HttpErrorKind::Cancelled, "", std::nullopt});
+    const auto ending =
+        co_await detail::run_bounded(Clock::now() + options.connect_timeout,
+                                     open_step(conn, target, opened), [&conn] { conn.close(); });
+    if (ending == detail::Ending::TimedOut) {
+        out.result = std::unexpected(
+            failure(HttpErrorKind::Timeout,
+                    fmt::format("could not connect to {} within {}", target.authority,
+                                detail::format_duration(options.connect_timeout))));
+    } else if (ending == detail::Ending::Cancelled) {
+        out.result = std::unexpected(
+            failure(HttpErrorKind::Cancelled,
+                    fmt::format("the download from {} was cancelled", target.authority)));
+    } else if (!opened) {
+        out.result = std::unexpected(std::move(opened.error()));
+    } else if (conn.tls) {
+        co_await exchange(*conn.tls, conn, target, headers, sink, out);
+    } else {
+        co_await exchange(*conn.plain, conn, target, headers, sink, out);
+    }
+    conn.close();
+}
+
+asio::awaitable<std::expected<DownloadResult, HttpError>> Downloader::Impl::run(
+    detail::Strand strand, std::string url, std::vector<HttpHeader> headers, DownloadSink sink) {
+    co_await asio::this_coro::throw_if_cancelled(false);
+    for (const auto& h : headers) {
+        if (auto ok = detail::check_header(h.name, h.value); !ok)
+            co_return std::unexpected(ok.error());
+    }
+    auto parsed = detail::parse_url_target(url, detail::UrlFamily::Http);
+    if (!parsed) co_return std::unexpected(parsed.error());
+    detail::UrlTarget target = std::move(*parsed);
+    boost::urls::url current(url);
+
+    for (unsigned hops = 0;; ++hops) {
+        detail::Connection conn(strand, detail::pool_key(target), tls);
+        Hop out;
+        co_await hop(conn, target, headers, sink, out);
+        if (!out.result || !out.location) co_return std::move(out.result);
+
+        const unsigned status = out.result->status;
+        if (hops >= options.redirect_limit) {
+            co_return std::unexpected(failure(HttpErrorKind::Redirect,
+                                              fmt::format("{} redirected more than {} times",
+                                                          target.authority, options.redirect_limit),
+                                              status));
+        }
+        auto reference = boost::urls::parse_uri_reference(*out.location);
+        boost::urls::url next = current;
+        if (!reference || !next.resolve(*reference)) {
+            co_return std::unexpected(
+                failure(HttpErrorKind::Redirect,
+                        fmt::format("the redirect from {} names an invalid URL", target.authority),
+                        status));
+        }
+        auto next_target = detail::parse_url_target(next.buffer(), detail::UrlFamily::Http);
+        if (!target.tls || !next_target || !next_target->tls) {
+            co_return std::unexpected(failure(
+                HttpErrorKind::Redirect,
+                fmt::format("refused to follow a redirect from {} that does not lead from https "
+                            "to https",
+                            target.authority),
+                status));
+        }
+        current = std::move(next);
+        target = std::move(*next_target);
+    }
+}
+
+std::expected<std::shared_ptr<Downloader>, HttpError> Downloader::create(
+    asio::any_io_executor executor, DownloadOptions options) {
+    if (options.user_agent) {
+        if (auto ok = detail::check_header("User-Agent", *options.user_agent); !ok)
+            return std::unexpected(ok.error());
+    }
+    auto tls = detail::make_tls_context(options.tls);
+    if (!tls) return std::unexpected(tls.error());
+    auto impl = std::make_unique<Impl>();
+    impl->executor = std::move(executor);
+    impl->options = std::move(options);
+    impl->tls = std::move(*tls);
+    return std::shared_ptr<Downloader>(new Downloader(std::move(impl)));
+}
+
+Downloader::Downloader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Downloader::~Downloader() = default;
+
+asio::awaitable<std::expected<DownloadResult, HttpError>> Downloader::get(
+    std::string url, std::vector<HttpHeader> headers, DownloadSink sink) {
+    // Every step of one download runs on one strand, as run_bounded requires.
+    detail::Strand strand = asio::make_strand(impl_->executor);
+    co_return co_await asio::co_spawn(
+        strand, impl_->run(strand, std::move(url), std::move(headers), std::move(sink)),
+        asio::use_awaitable);
+}
+
+}  // namespace qf::net

@@ -1,0 +1,54 @@
+#pragma once
+// The new program file while it is being installed: a private temporary file (mode 0600, an
+// unpredictable name, created exclusively) in the folder of the program file it will replace,
+// so that the final rename is atomic. It becomes executable only when it is committed, after
+// its signature has been checked; one that is not committed is removed.
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qf::updater {
+
+class StagedProgram {
+public:
+    // Creates the temporary file beside `program`. Error: the step and the system's text.
+    static std::expected<StagedProgram, std::string> create(const std::filesystem::path& program);
+
+    StagedProgram(StagedProgram&& other) noexcept;
+    StagedProgram& operator=(StagedProgram&&) = delete;
+    ~StagedProgram();  // removes the file unless it was committed
+
+    std::expected<void, std::string> append(std::string_view bytes);
+
+    // The whole content written so far, mapped read-only; valid until the next call on this
+    // object.
+    std::expected<std::span<const unsigned char>, std::string> content();
+
+    // Flushes the file, makes it executable (the old program file's permissions with the
+    // owner's read, write and execute bits; 0755 when there is none) and renames it over the
+    // program file.
+    std::expected<void, std::string> commit();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    StagedProgram(std::filesystem::path program, std::filesystem::path path, int fd) noexcept
+        : program_(std::move(program)), path_(std::move(path)), fd_(fd) {}
+    void unmap() noexcept;
+
+    std::filesystem::path program_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    void* map_ = nullptr;
+    std::size_t map_size_ = 0;
+    std::size_t size_ = 0;
+    bool committed_ = false;
+};
+
+// Whether the user may replace `program`: its folder must be writable and searchable.
+bool can_replace(const std::filesystem::path& program);
+
+}  // namespace qf::updater
