@@ -22,6 +22,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "test_probe.hpp"
 #include "updater/plugin.hpp"
+#include "updater_settings.hpp"
 
 namespace {
 
@@ -40,8 +41,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The test's update host, key and program file; an install restarts the twin as the program
+    // restarts itself.
+    auto updater = qf::harness::test_updater_settings(*options);
+    if (!updater) {
+        qf::platform::log_line(fmt::format("twin: {}", updater.error()));
+        return 2;
+    }
+
     qf::shell::Builder builder;
-    builder.plugin(qf::updater::make_plugin())
+    builder.plugin(qf::updater::make_plugin(std::move(*updater)))
         .setup([startup = options->startup](qf::shell::AppHandle& app) {
             return qf::setup(app, startup);
         })
