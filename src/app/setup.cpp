@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/game_state_loop.hpp"
+#include "app/last_lookup.hpp"
 #include "app/status_loop.hpp"
 #include "build_data/factory/factory.hpp"
 #include "build_data/provider_config.hpp"
@@ -13,10 +15,12 @@
 #include "ddragon/state.hpp"
 #include "json/read_error.hpp"
 #include "lcu/watcher.hpp"
+#include "live/watcher.hpp"
 #include "platform/env.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "runtime/channel.hpp"
+#include "runtime/watch.hpp"
 #include "text/utf8.hpp"
 
 namespace qf {
@@ -99,7 +103,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
         build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
 
     // 7. The shared states.
-    app.manage(std::make_shared<BuildService>(BuildService{std::move(provider)}));
+    auto service = std::make_shared<BuildService>(BuildService{std::move(provider)});
+    app.manage(service);
     // Nothing is fetched now: the first data_dragon call loads the catalogue.
     auto ddragon_state = ddragon::DdragonState::create(app.executor(), options.ddragon_url);
     if (!ddragon_state) {
@@ -115,7 +120,7 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
     auto latest = std::make_shared<LatestStatus>();
     app.manage(latest);
 
-    // 8. The League client watcher and the loop that reads its statuses.
+    // 8. The League client watcher; its queue is read by the champion-select loop.
     auto [lcu_sender, lcu_receiver] =
         runtime::make_channel<lcu::LcuStatus>(lcu::lcu_events_capacity);
     app.spawn(lcu::run_lcu_watcher({
@@ -124,10 +129,38 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
         .reconnect_pause = options.pauses.lcu_reconnect,
         .events = std::move(lcu_sender),
     }));
+
+    // 9. What the loops share with the live game watcher and with each other.
+    auto [present_sender, present_receiver] = runtime::make_watch(false);
+    auto last_lookup = std::make_shared<LastLookup>();
+    auto [snapshot_sender, snapshot_receiver] = live::make_live_snapshots();
+
+    // 10. The live game watcher, polling only while the League client is present.
+    app.spawn(live::run_live_watcher({
+        .base_url = options.live_url,
+        .no_game_pause = options.pauses.live_no_game,
+        .in_game_pause = options.pauses.live_in_game,
+        .dead_pause = options.pauses.live_dead,
+        .presence = std::move(present_receiver),
+        .snapshots = std::move(snapshot_sender),
+    }));
+
+    // 11. The game-state loop.
+    app.spawn(run_game_state_loop({
+        .app = app,
+        .snapshots = std::move(snapshot_receiver),
+        .last_lookup = last_lookup,
+        .service = service,
+    }));
+
+    // 12. The champion-select loop.
     app.spawn(run_status_loop({
         .app = app,
         .events = std::move(lcu_receiver),
         .latest = std::move(latest),
+        .client_present = std::move(present_sender),
+        .last_lookup = last_lookup,
+        .service = service,
     }));
     return {};
 }

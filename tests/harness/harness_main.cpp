@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         shell.request(seq, std::move(command), std::move(*args));
     }
     shell.wait_idle();
-    // Background tasks of the program run forever; the harness ends here without waiting.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The shell stops the runtime on its way out and releases every task and state, so a task
+    // that cannot be released cleanly shows here (and under the sanitizers).
+    return 0;
 }
