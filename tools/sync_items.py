@@ -12,12 +12,14 @@ of the layer that the item data lacks is written from its row alone. Every overr
 
 import argparse
 import json
+import re
 import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 ANSWERS = ("armor", "mr", "antiheal", "tenacity", "anti-shield", "anti-crit")
 DAMAGE = ("ad", "ap", "mixed", "true")
+U32_MAX = 4294967295
 NOTE = (
     "Every item Data Dragon knows, with the cost the app compares spend against. `cost` is "
     "Data Dragon's gold.total \u2014 the whole build path \u2014 because the live game API "
@@ -30,6 +32,18 @@ NOTE = (
 
 class SyncError(Exception):
     pass
+
+
+def u32(value):
+    """The number of a decimal text or a whole JSON number that the tag reader takes as an
+    unsigned 32-bit integer; None for anything else."""
+    if isinstance(value, str):
+        if not re.fullmatch(r"[0-9]+", value):
+            return None
+        value = int(value)
+    if not isinstance(value, int) or isinstance(value, bool) or not 0 <= value <= U32_MAX:
+        return None
+    return value
 
 
 def json_string(text):
@@ -67,8 +81,9 @@ def read_curated(path):
         if len(cells) != 6:
             raise SyncError(f"{path}:{number}: expected 6 tab-separated columns, found {len(cells)}")
         item_id, name, cost, answers, damage, component = cells
-        if not item_id.isdigit() or not cost.isdigit():
-            raise SyncError(f"{path}:{number}: id and cost must be decimal numbers")
+        if u32(item_id) is None or u32(cost) is None:
+            raise SyncError(f"{path}:{number}: id and cost must be decimal numbers of at most "
+                            f"{U32_MAX}")
         answer_list = [] if answers == "-" else answers.split(",")
         for answer in answer_list:
             if answer not in ANSWERS:
@@ -96,16 +111,23 @@ def read_item_data(path):
         raise SyncError(f"{path}: no version")
     items = {}
     for key, item in document.get("data", {}).items():
-        if not key.isdigit():
+        if u32(key) is None:
             raise SyncError(f"{path}: item key {key!r} is not an id")
         try:
             cost = item["gold"]["total"]
             name = item["name"]
         except (KeyError, TypeError):
             raise SyncError(f"{path}: item {key} has no name or gold.total") from None
-        if not isinstance(cost, int) or isinstance(cost, bool) or cost < 0:
-            raise SyncError(f"{path}: item {key} has a gold.total that is not a whole number")
-        into = item.get("into") or []
+        if not isinstance(name, str):
+            raise SyncError(f"{path}: item {key} has a name that is not a text")
+        if isinstance(cost, str) or u32(cost) is None:
+            raise SyncError(f"{path}: item {key} has a gold.total that is not a whole number "
+                            f"from 0 to {U32_MAX}")
+        into = item.get("into", [])
+        # Item data lists the ids as texts; a text of digits is the only form taken.
+        if not isinstance(into, list) or any(not isinstance(i, str) or u32(i) is None
+                                             for i in into):
+            raise SyncError(f"{path}: item {key} has an into that is not a list of item ids")
         items[int(key)] = {"name": name, "cost": cost, "into": [int(i) for i in into]}
     return version, items
 

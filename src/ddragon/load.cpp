@@ -12,6 +12,7 @@
 
 #include "ddragon/build_catalog.hpp"
 #include "json/reader.hpp"
+#include "net/status.hpp"
 
 namespace qf::ddragon {
 
@@ -20,10 +21,13 @@ using Body = std::expected<std::string, DdragonError>;
 
 asio::awaitable<Body> fetch_body(std::shared_ptr<net::HttpClient> client, std::string url) {
     auto response = co_await client->get(url);
-    if (!response) co_return std::unexpected(DdragonError::unreachable(describe(response.error())));
-    if (response->status < 200 || response->status > 299)
+    // The status is judged before the body: a refusal whose body then breaks is still a refusal.
+    const std::optional<unsigned> status =
+        response ? std::optional(response->status) : response.error().status;
+    if (status && (*status < 200 || *status > 299))
         co_return std::unexpected(DdragonError::unreachable(
-            fmt::format("{} {} for {}", response->status, response->reason(), url)));
+            fmt::format("{} {} for {}", *status, net::reason_phrase(*status), url)));
+    if (!response) co_return std::unexpected(DdragonError::unreachable(describe(response.error())));
     co_return std::move(response->body);
 }
 

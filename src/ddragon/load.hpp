@@ -14,8 +14,9 @@
 
 namespace qf::ddragon {
 
-// One GET: the whole body, or Unreachable with the client's error text (time-outs and
-// oversized bodies included) or "<code> <reason> for <url>" for a status outside 200-299.
+// One GET: the whole body, or Unreachable with "<code> <reason> for <url>" for a status outside
+// 200-299 (also when its body then fails), else with the client's error text (time-outs and
+// oversized bodies included).
 boost::asio::awaitable<std::expected<std::string, DdragonError>> fetch_body(
     std::shared_ptr<net::HttpClient> client, std::string url);
 

@@ -184,9 +184,11 @@ void ShellCore::shutdown() {
         drain_scheduled_ = false;
     }
     dropped.clear();
+    // States may own sockets and timers of the runtime (the Data Dragon client's connections), so
+    // they go while it still exists; a task that still holds one releases it with its frame.
+    states_.clear();
     io_.reset();  // destroys the tasks still parked in the runtime
     blocking_.reset();
-    states_.clear();
 }
 
 ReplyCore::ReplyCore(std::shared_ptr<ShellCore> core, std::string command,

@@ -48,8 +48,9 @@ std::optional<Version> parse_version(std::string_view text) {
     if (const auto minus = text.find('-'); minus != std::string_view::npos) {
         auto pre = identifiers(text.substr(minus + 1));
         if (!pre) return std::nullopt;
+        // Numeric identifiers may not have a leading zero; their size is not bounded.
         for (const auto& id : *pre)
-            if (is_digits(id) && !number(id)) return std::nullopt;  // leading zero
+            if (is_digits(id) && id.size() > 1 && id.front() == '0') return std::nullopt;
         v.prerelease = std::move(*pre);
         text = text.substr(0, minus);
     }

@@ -35,6 +35,7 @@
 #include "shell/request.hpp"
 #include "shell/shell_core.hpp"
 #include "updater/plugin.hpp"
+#include "updater_settings.hpp"
 
 namespace {
 
@@ -58,30 +59,13 @@ void write_stdout(const std::string& line) {
 // install's request from being answered.
 std::atomic<int> restarts_pending{0};
 
-// The program's updater with the test's host, key, program file and deadlines. Without
-// --update-pubkey updates are not configured, whatever key the build holds, so no test reaches
-// the real host; without --program-file there is no file to replace (never the harness itself).
+// The test programs' updater, whose installs only "restart": the harness prints a line instead.
 std::expected<qf::updater::UpdaterSettings, std::string> updater_settings(
     const qf::harness::HarnessOptions& options) {
-    auto settings = qf::updater::product_settings();
-    if (options.update_origin) settings.origin = *options.update_origin;
-    settings.public_key.clear();
-    if (options.update_pubkey) {
-        std::ifstream in(*options.update_pubkey, std::ios::binary);
-        if (!in)
-            return std::unexpected(
-                fmt::format("--update-pubkey {}: cannot be read", options.update_pubkey->string()));
-        std::stringstream text;
-        text << in.rdbuf();
-        settings.public_key = text.str();
-    }
-    settings.program_file = options.program_file;
-    const auto& d = options.update_deadlines;
-    if (d.manifest) settings.limits.manifest_timeout = *d.manifest;
-    if (d.connect) settings.limits.connect_timeout = *d.connect;
-    if (d.idle) settings.limits.idle_timeout = *d.idle;
-    settings.restart = [](const qf::shell::AppHandle& app,
-                          const std::filesystem::path&) -> std::expected<void, std::string> {
+    auto settings = qf::harness::test_updater_settings(options);
+    if (!settings) return settings;
+    settings->restart = [](const qf::shell::AppHandle& app,
+                           const std::filesystem::path&) -> std::expected<void, std::string> {
         ++restarts_pending;
         app.emit("harness:restart", std::string("null"));
         return {};

@@ -43,7 +43,26 @@ const std::string_view bridge_script = R"JS((() => {
     return () => { set.delete(entry); };
   }
 
+  // The page subscribes from its module scripts, which may still be pending when WebKit reports
+  // the load finished: events wait until those have run (DOMContentLoaded), in the order they came.
+  let early = document.readyState === 'loading' ? [] : null;
+  if (early) {
+    document.addEventListener('DOMContentLoaded', () => {
+      const held = early;
+      early = null;
+      for (const [event, payload] of held) deliver(event, payload);
+    }, { once: true });
+  }
+
   function dispatch(event, payload) {
+    if (early) {
+      early.push([event, payload]);
+      return;
+    }
+    deliver(event, payload);
+  }
+
+  function deliver(event, payload) {
     const set = listeners.get(event);
     if (!set) return;
     for (const entry of Array.from(set)) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -75,12 +76,24 @@ void write_load_stamp() {
 
 }  // namespace
 
+// An event for a page that has not finished its first load: name and payload.
+struct HeldEvent {
+    std::string name;
+    std::string payload_json;
+};
+
+// Events emitted before a window's first page load has finished would reach no listener, so they
+// are held (the newest ones, at most this many) and delivered in order right after that load.
+constexpr std::size_t held_event_limit = 64;
+
 struct Window {
     Application::Impl* impl = nullptr;
     const config::WindowConfig* config = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
+    bool first_load_done = false;
+    std::deque<HeldEvent> held;
 };
 
 struct Application::Impl final : detail::Backend {
@@ -118,27 +131,43 @@ struct Application::Impl final : detail::Backend {
         if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return;
         for (const auto& w : windows) {
             if (!config::window_may_listen(context.capabilities, w->config->label)) continue;
-            const char* uri = webkit_web_view_get_uri(w->view);
-            if (!uri || !is_app_uri(uri)) continue;
-            GVariantBuilder args;
-            g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-            g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
-            g_variant_builder_add(&args, "{sv}", "payload",
-                                  g_variant_new_string(payload_json.c_str()));
-            webkit_web_view_call_async_javascript_function(
-                w->view, dispatch_function_body.data(),
-                static_cast<gssize>(dispatch_function_body.size()), g_variant_builder_end(&args),
-                nullptr, nullptr, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer) {
-                    // An emit that fails (no page yet, page busy leaving) is dropped.
-                    GError* error = nullptr;
-                    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                        WEBKIT_WEB_VIEW(source), result, &error);
-                    if (value) g_object_unref(value);
-                    if (error) g_error_free(error);
-                },
-                nullptr);
+            if (!w->first_load_done) {
+                if (w->held.size() == held_event_limit) w->held.pop_front();
+                w->held.push_back({name, payload_json});
+                continue;
+            }
+            send_event(*w, name, payload_json);
         }
+    }
+
+    // Hands the held events to the page, oldest first; later events go straight through.
+    void release_held_events(Window& w) {
+        w.first_load_done = true;
+        std::deque<HeldEvent> held;
+        held.swap(w.held);
+        for (const auto& e : held) send_event(w, e.name, e.payload_json);
+    }
+
+    static void send_event(Window& w, const std::string& name, const std::string& payload_json) {
+        const char* uri = webkit_web_view_get_uri(w.view);
+        if (!uri || !is_app_uri(uri)) return;
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
+        g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+        webkit_web_view_call_async_javascript_function(
+            w.view, dispatch_function_body.data(),
+            static_cast<gssize>(dispatch_function_body.size()), g_variant_builder_end(&args),
+            nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer) {
+                // An emit that fails (page busy leaving) is dropped.
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, &error);
+                if (value) g_object_unref(value);
+                if (error) g_error_free(error);
+            },
+            nullptr);
     }
 
     [[noreturn]] void restart() override { reexec(); }
@@ -187,6 +216,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     if (!uri || !is_app_uri(uri)) return;
     write_load_stamp();
+    if (!window->first_load_done) window->impl->release_held_events(*window);
     if (window->impl->observer) window->impl->observer->page_loaded(view);
 }
 

@@ -1,7 +1,8 @@
 // quillforge-twin: the program as the window tests run it. The same start-up hook, dispatcher,
 // updater plugin and GTK shell as quillforge, with the test programs' command line
 // (harness_options.hpp) and, with QUILLFORGE_E2E_PROBE=<folder> set, the window probe
-// (test_probe.hpp) watching the views.
+// (test_probe.hpp) watching the views, or with QUILLFORGE_E2E_REMOTE=1 the remote control of
+// the journey tests (page_remote.hpp).
 
 #include <cstdlib>
 #include <exception>
@@ -14,12 +15,14 @@
 #include "commands/invoke_handler.hpp"
 #include "config/app_context.hpp"
 #include "harness_options.hpp"
+#include "page_remote.hpp"
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
 #include "platform/thread.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "test_probe.hpp"
 #include "updater/plugin.hpp"
+#include "updater_settings.hpp"
 
 namespace {
 
@@ -38,8 +41,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The test's update host, key and program file; an install restarts the twin as the program
+    // restarts itself.
+    auto updater = qf::harness::test_updater_settings(*options);
+    if (!updater) {
+        qf::platform::log_line(fmt::format("twin: {}", updater.error()));
+        return 2;
+    }
+
     qf::shell::Builder builder;
-    builder.plugin(qf::updater::make_plugin())
+    builder.plugin(qf::updater::make_plugin(std::move(*updater)))
         .setup([startup = options->startup](qf::shell::AppHandle& app) {
             return qf::setup(app, startup);
         })
@@ -55,8 +66,11 @@ int main(int argc, char** argv) {
         fatal(std::string("creating the generated application context failed: ") + e.what());
     }
 
-    auto app = qf::shell::gtk::build(std::move(builder), std::move(*context),
-                                     qf::e2e::TestProbe::from_environment());
+    // The journey tests drive the window through the remote control; the window tests probe it.
+    std::shared_ptr<qf::shell::gtk::ViewObserver> observer =
+        qf::e2e::PageRemote::from_environment();
+    if (!observer) observer = qf::e2e::TestProbe::from_environment();
+    auto app = qf::shell::gtk::build(std::move(builder), std::move(*context), std::move(observer));
     if (!app) fatal("quillforge failed to start: " + app.error());
     app->run();
 }

@@ -133,6 +133,12 @@ TEST(Load, FailuresAreAnsweredAndTheNextCallLoadsAgain) {
          {{"runesReforged.json", {.body = std::string(net::default_body_limit + 1, ' ')}}},
          unreachable + "…",
          true},
+        // The status is known before the body: it is what the answer says, whatever follows.
+        {"a 404 with a body over the cap",
+         {{"runesReforged.json",
+           {.status = 404, .body = std::string(net::default_body_limit + 1, ' ')}}},
+         unreachable + "404 Not Found for {}/cdn/15.22.1/data/en_US/runesReforged.json",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

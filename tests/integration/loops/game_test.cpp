@@ -76,10 +76,11 @@ TEST_F(GameTest, EachTripleIsLookedUpOnceAndAgainAfterAReconnect) {
     lcu_->wait_subscribed();
     lcu_->command({{"cmd", "close"}});
     expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
-    expect_client_status({{"event", "clientConnected"}});
+    // Looked for before asking the status: waiting for a reply passes over the events before it.
     const auto again = harness_->next_event("live:build");
     ASSERT_TRUE(again) << harness_->err();
     EXPECT_EQ(again->at("payload"), build);
+    expect_client_status({{"event", "clientConnected"}});
     expect_events(game_events, {{"game:state", ahri_vs_zed_state}});
 
     // The match ends.

@@ -167,7 +167,9 @@ TEST(Payload, ManyClassesDecodeInTheTimeOfAPlainPayload) {
     EXPECT_EQ(v->as_array().back(), json_of(R"({"a":99999,"b":2})"));
     const auto with_classes = fastest(declared);
     const auto without = fastest(plain);
-    EXPECT_LT(with_classes, 10 * without)
+    // A search per lookup is several hundred times slower here; the margin absorbs a loaded
+    // machine.
+    EXPECT_LT(with_classes, 50 * without)
         << std::chrono::duration<double, std::milli>(with_classes).count() << " ms against "
         << std::chrono::duration<double, std::milli>(without).count() << " ms";
 }

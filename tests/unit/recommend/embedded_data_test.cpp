@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -238,6 +240,143 @@ TEST(EmbeddedTags, Lookups) {
     qf::IdNameMap untouched{{7, "x"}};
     add_item_name(empty, untouched, 3075);
     EXPECT_EQ(untouched, (qf::IdNameMap{{7, "x"}}));
+}
+
+// Every champion record as the tag data lists it: id, display name, damage kind and each flag.
+// The lists are keys separated by blanks; a key absent from a flag's list has the flag false.
+TEST(EmbeddedTags, ChampionRecordsAsListed) {
+    const std::string_view ids =
+        "Aatrox 266 Ahri 103 Akali 84 Akshan 166 Alistar 12 Ambessa 799 Amumu 32 Anivia 34 "
+        "Annie 1 Aphelios 523 Ashe 22 AurelionSol 136 Aurora 893 Azir 268 Bard 432 Belveth 200 "
+        "Blitzcrank 53 Brand 63 Braum 201 Briar 233 Caitlyn 51 Camille 164 Cassiopeia 69 "
+        "Chogath 31 Corki 42 Darius 122 Diana 131 DrMundo 36 Draven 119 Ekko 245 Elise 60 "
+        "Evelynn 28 Ezreal 81 Fiddlesticks 9 Fiora 114 Fizz 105 Galio 3 Gangplank 41 Garen 86 "
+        "Gnar 150 Gragas 79 Graves 104 Gwen 887 Hecarim 120 Heimerdinger 74 Hwei 910 Illaoi 420 "
+        "Irelia 39 Ivern 427 Janna 40 JarvanIV 59 Jax 24 Jayce 126 Jhin 202 Jinx 222 KSante 897 "
+        "Kaisa 145 Kalista 429 Karma 43 Karthus 30 Kassadin 38 Katarina 55 Kayle 10 Kayn 141 "
+        "Kennen 85 Khazix 121 Kindred 203 Kled 240 KogMaw 96 Leblanc 7 LeeSin 64 Leona 89 "
+        "Lillia 876 Lissandra 127 Lucian 236 Lulu 117 Lux 99 Malphite 54 Malzahar 90 Maokai 57 "
+        "MasterYi 11 Mel 800 Milio 902 MissFortune 21 MonkeyKing 62 Mordekaiser 82 Morgana 25 "
+        "Naafiri 950 Nami 267 Nasus 75 Nautilus 111 Neeko 518 Nidalee 76 Nilah 895 Nocturne 56 "
+        "Nunu 20 Olaf 2 Orianna 61 Ornn 516 Pantheon 80 Poppy 78 Pyke 555 Qiyana 246 Quinn 133 "
+        "Rakan 497 Rammus 33 RekSai 421 Rell 526 Renata 888 Renekton 58 Rengar 107 Riven 92 "
+        "Rumble 68 Ryze 13 Samira 360 Sejuani 113 Senna 235 Seraphine 147 Sett 875 Shaco 35 "
+        "Shen 98 Shyvana 102 Singed 27 Sion 14 Sivir 15 Skarner 72 Smolder 901 Sona 37 Soraka "
+        "16 Swain 50 Sylas 517 Syndra 134 TahmKench 223 Taliyah 163 Talon 91 Taric 44 Teemo 17 "
+        "Thresh 412 Tristana 18 Trundle 48 Tryndamere 23 TwistedFate 4 Twitch 29 Udyr 77 Urgot "
+        "6 Varus 110 Vayne 67 Veigar 45 Velkoz 161 Vex 711 Vi 254 Viego 234 Viktor 112 Vladimir "
+        "8 Volibear 106 Warwick 19 Xayah 498 Xerath 101 XinZhao 5 Yasuo 157 Yone 777 Yorick 83 "
+        "Yuumi 350 Zac 154 Zed 238 Zeri 221 Ziggs 115 Zilean 26 Zoe 142 Zyra 143";
+    const std::pair<std::string_view, std::string_view> other_names[] = {
+        {"AurelionSol", "Aurelion Sol"},
+        {"Belveth", "Bel'Veth"},
+        {"Chogath", "Cho'Gath"},
+        {"DrMundo", "Dr. Mundo"},
+        {"JarvanIV", "Jarvan IV"},
+        {"KSante", "K'Sante"},
+        {"Kaisa", "Kai'Sa"},
+        {"Khazix", "Kha'Zix"},
+        {"KogMaw", "Kog'Maw"},
+        {"Leblanc", "LeBlanc"},
+        {"LeeSin", "Lee Sin"},
+        {"MasterYi", "Master Yi"},
+        {"MissFortune", "Miss Fortune"},
+        {"MonkeyKing", "Wukong"},
+        {"Nunu", "Nunu & Willump"},
+        {"RekSai", "Rek'Sai"},
+        {"Renata", "Renata Glasc"},
+        {"TahmKench", "Tahm Kench"},
+        {"TwistedFate", "Twisted Fate"},
+        {"Velkoz", "Vel'Koz"},
+        {"XinZhao", "Xin Zhao"},
+    };
+    const std::string_view ad =
+        "Aatrox Akshan Ambessa Aphelios Ashe Belveth Briar Caitlyn Camille Darius Draven Ezreal "
+        "Fiora Gangplank Garen Graves Hecarim Illaoi Irelia JarvanIV Jax Jayce Jhin Jinx KSante "
+        "Kalista Kayn Khazix Kindred Kled LeeSin Lucian MasterYi MissFortune MonkeyKing Naafiri "
+        "Nasus Nilah Nocturne Olaf Pantheon Poppy Pyke Qiyana Quinn RekSai Renekton Rengar "
+        "Riven Samira Senna Sett Shaco Sion Sivir Skarner Talon Tristana Trundle Tryndamere "
+        "Twitch Urgot Varus Vayne Vi Viego Volibear Xayah XinZhao Yasuo Yorick Zed Zeri";
+    const std::string_view mixed =
+        "Corki DrMundo Gnar Kaisa Kayle KogMaw Shyvana Smolder Udyr Warwick Yone";
+    struct Flag {
+        bool ChampionTags::*member;
+        bool listed;  // the list names the champions with the flag true, or false
+        std::string_view keys;
+    };
+    const Flag flags[] = {
+        {&ChampionTags::sustain, true,
+         "Aatrox Ambessa Aphelios Bard Belveth Briar Camille Chogath Darius DrMundo Ekko "
+         "Fiddlesticks Fiora Gangplank Garen Gragas Gwen Hecarim Hwei Illaoi Irelia Janna "
+         "KSante Karma Kayn Kindred Kled LeeSin Lillia Lulu Maokai MasterYi Milio Mordekaiser "
+         "Naafiri Nami Nasus Nidalee Nilah Nocturne Nunu Olaf Pyke Rakan RekSai Renata Renekton "
+         "Rengar Samira Senna Seraphine Sona Soraka Swain Sylas TahmKench Taric Trundle "
+         "Tryndamere Udyr Viego Vladimir Volibear Warwick XinZhao Yorick Yuumi Zac Zilean"},
+        {&ChampionTags::hard_cc, false,
+         "Akali Akshan Corki DrMundo Ezreal Gangplank Graves Gwen Kaisa Karthus Katarina Kayle "
+         "Khazix Kindred KogMaw Lucian MasterYi MissFortune Naafiri Nasus Olaf Rumble Samira "
+         "Sivir Smolder Talon Teemo Tryndamere Twitch Vladimir Zed Zeri"},
+        {&ChampionTags::dive, true,
+         "Ahri Akali Akshan Ambessa Aurora Belveth Briar Camille Diana Ekko Elise Evelynn Fizz "
+         "Gwen Hecarim Irelia JarvanIV Jax Kaisa Kassadin Katarina Kayn Kennen Khazix Kled "
+         "Leblanc LeeSin MasterYi MonkeyKing Naafiri Nidalee Nocturne Pantheon Qiyana RekSai "
+         "Renekton Rengar Riven Samira Shaco Shyvana Sylas Talon Tristana Tryndamere Udyr Vex "
+         "Vi Viego Volibear Warwick XinZhao Yasuo Yone Zac Zed"},
+        {&ChampionTags::poke, true,
+         "Ahri Akshan Anivia Annie Aphelios Ashe AurelionSol Aurora Azir Bard Brand Caitlyn "
+         "Cassiopeia Corki Ezreal Galio Gangplank Gnar Gragas Heimerdinger Hwei Jayce Jhin Jinx "
+         "Kaisa Kalista Karma Karthus Kassadin Kayle Kennen KogMaw Leblanc Lillia Lissandra Lux "
+         "Malzahar Mel MissFortune Morgana Neeko Nidalee Orianna Pantheon Quinn Rumble Ryze "
+         "Senna Seraphine Sivir Smolder Sona Soraka Swain Syndra Taliyah Teemo TwistedFate "
+         "Twitch Urgot Varus Veigar Velkoz Vex Viktor Vladimir Xayah Xerath Yuumi Zeri Ziggs "
+         "Zilean Zoe Zyra"},
+        {&ChampionTags::frontline, true,
+         "Aatrox Alistar Amumu Blitzcrank Braum Chogath Darius DrMundo Galio Garen Gnar Gragas "
+         "Hecarim Illaoi JarvanIV Jax KSante Kled Leona Malphite Maokai MonkeyKing Mordekaiser "
+         "Nasus Nautilus Nunu Olaf Ornn Poppy Rammus RekSai Rell Renekton Rumble Sejuani Sett "
+         "Shen Shyvana Singed Sion Skarner Swain TahmKench Taric Thresh Trundle Udyr Urgot Vi "
+         "Volibear Warwick XinZhao Yorick Zac"},
+        {&ChampionTags::engage, true,
+         "Aatrox Alistar Ambessa Amumu Annie Ashe Azir Blitzcrank Braum Briar Camille Chogath "
+         "Darius Diana Ekko Elise Fiddlesticks Fizz Galio Gnar Gragas Hecarim Illaoi Irelia "
+         "JarvanIV Jax KSante Kalista Kayn Kennen Kled LeeSin Leona Lissandra Malphite Maokai "
+         "MonkeyKing Mordekaiser Nautilus Neeko Nilah Nocturne Nunu Orianna Ornn Pantheon Poppy "
+         "Pyke Qiyana Rakan Rammus RekSai Rell Renata Renekton Riven Sejuani Seraphine Sett "
+         "Shen Shyvana Sion Skarner Sona Swain Sylas TahmKench Taliyah Taric Thresh Trundle "
+         "TwistedFate Udyr Urgot Varus Vi Viego Volibear Warwick XinZhao Yasuo Yone Zac"},
+    };
+    const auto words = [](std::string_view text) {
+        std::vector<std::string_view> out;
+        for (auto word : std::views::split(text, ' ')) out.emplace_back(word.begin(), word.end());
+        return out;
+    };
+    const auto listed = [&](std::string_view list, std::string_view key) {
+        const auto keys = words(list);
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+
+    const auto id_words = words(ids);
+    ASSERT_EQ(id_words.size(), 2 * 170u);
+    for (std::size_t i = 0; i < id_words.size(); i += 2) {
+        const std::string_view key = id_words[i];
+        SCOPED_TRACE(key);
+        auto found = store().champions.find(key);
+        ASSERT_NE(found, store().champions.end());
+        const ChampionTags& tags = found->second;
+        EXPECT_EQ(std::to_string(tags.id), id_words[i + 1]);
+        std::string_view name = key;
+        for (const auto& [k, other] : other_names)
+            if (k == key) name = other;
+        EXPECT_EQ(tags.name, name);
+        EXPECT_EQ(tags.damage_type, listed(ad, key)      ? D::ad
+                                    : listed(mixed, key) ? D::mixed
+                                                         : D::ap);
+        for (const Flag& flag : flags)
+            EXPECT_EQ(tags.*flag.member, listed(flag.keys, key) == flag.listed);
+    }
+    for (const Flag& flag : flags)
+        for (std::string_view key : words(flag.keys))
+            EXPECT_TRUE(store().champions.contains(key)) << key;
 }
 
 TEST(EmbeddedTags, FilledOnceForTheProcess) {

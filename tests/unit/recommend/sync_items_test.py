@@ -155,6 +155,39 @@ class SyncItems(unittest.TestCase):
                 self.assertIn(message, result.stderr)
                 self.assertFalse(out.exists())
 
+    def test_item_data_the_tag_reader_would_refuse(self):
+        # Each would otherwise reach items.json as a value the store cannot load, or as ids
+        # nobody listed (a text iterated digit by digit).
+        cloth = {"name": "Cloth Armor", "gold": {"total": 300}}
+        cases = [
+            ({"1029": dict(cloth, into="3075")}, "item 1029 has an into that is not a list"),
+            ({"1029": dict(cloth, into=["-5"])}, "item 1029 has an into that is not a list"),
+            ({"1029": dict(cloth, into=[3075])}, "item 1029 has an into that is not a list"),
+            ({"1029": dict(cloth, into=["4294967296"])},
+             "item 1029 has an into that is not a list"),
+            ({"4294967296": cloth}, "item key '4294967296' is not an id"),
+            ({"1029": dict(cloth, gold={"total": 4294967296})},
+             "item 1029 has a gold.total that is not a whole number"),
+            ({"1029": dict(cloth, gold={"total": "300"})},
+             "item 1029 has a gold.total that is not a whole number"),
+            ({"1029": dict(cloth, name=7)}, "item 1029 has a name that is not a text"),
+        ]
+        empty = self.write("none.tsv", HEADER)
+        out = self.tmp / "items.json"
+        for data, message in cases:
+            with self.subTest(data=data):
+                item_data = self.write("item.json", json.dumps({"version": "1", "data": data}))
+                result = run("--item-data", item_data, "--curated", empty, "--output", out)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(out.exists())
+        row = HEADER + "1029\tCloth Armor\t4294967296\tarmor\tnone\tfalse\n"
+        result = run("--item-data", self.write("item.json", json.dumps(
+            {"version": "1", "data": {"1029": cloth}})), "--curated",
+            self.write("big.tsv", row), "--output", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("id and cost must be decimal numbers", result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

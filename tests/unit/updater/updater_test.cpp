@@ -34,7 +34,9 @@ std::span<const unsigned char> bytes_of(std::string_view s) {
 
 TEST(Version, ParsesOnlySemanticVersions) {
     for (const char* good : {"0.1.4", "10.20.30", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7",
-                             "1.0.0-x-y-z.--", "1.0.0+build.1", "1.0.0-rc.1+sha.5114f85"})
+                             "1.0.0-x-y-z.--", "1.0.0+build.1", "1.0.0-rc.1+sha.5114f85",
+                             // A pre-release number has no size limit.
+                             "1.0.0-rc.99999999999999999999"})
         EXPECT_TRUE(parse_version(good)) << good;
     for (const char* bad : {"", "1", "1.2", "1.2.3.4", "v1.2.3", " 1.2.3", "1.2.3 ", "01.2.3",
                             "1.02.3", "1.2.03", "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+",
@@ -44,9 +46,11 @@ TEST(Version, ParsesOnlySemanticVersions) {
 
 TEST(Version, OrdersByPrecedence) {
     // Each is lower than the next (semver.org's own example, then numbers).
-    const char* ascending[] = {"0.1.3",      "0.1.4-alpha",  "0.1.4-alpha.1", "0.1.4-alpha.beta",
-                               "0.1.4-beta", "0.1.4-beta.2", "0.1.4-beta.11", "0.1.4-rc.1",
-                               "0.1.4",      "0.1.10",       "0.2.0",         "1.0.0"};
+    const char* ascending[] = {
+        "0.1.3",      "0.1.4-alpha",  "0.1.4-alpha.1", "0.1.4-alpha.beta",
+        "0.1.4-beta", "0.1.4-beta.2", "0.1.4-beta.11", "0.1.4-beta.99999999999999999999",
+        "0.1.4-rc.1", "0.1.4",        "0.1.10",        "0.2.0",
+        "1.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         const auto a = parse_version(ascending[i]), b = parse_version(ascending[i + 1]);
         ASSERT_TRUE(a && b);

@@ -1,0 +1,473 @@
+// The whole program in its real window under Xvfb, used as a player would: the twin of the
+// program (its own hook, dispatcher and GTK shell) against the fake League client, a fake live
+// game and the build-file provider on a temporary tree, with Data Dragon out of reach. Input is
+// real: xdotool moves the pointer and types through the X server. The page is read, and the
+// window photographed, through the twin's remote control; a snapshot of every step lands in
+// build/e2e-shots/.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import os from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SOURCE_DIR = path.resolve(here, '../../..');
+const FIXTURES = process.env.QF_FIXTURES ?? path.resolve(SOURCE_DIR, '../shared/fixtures');
+const TWIN = path.resolve(process.env.QF_TWIN ?? path.join(SOURCE_DIR, 'build/tests/e2e/twin/quillforge-twin'));
+const SHOTS = process.env.QF_E2E_SHOTS ?? path.join(SOURCE_DIR, 'build/e2e-shots');
+const PASSWORD = 'e2e-password';
+
+// ---- small helpers -------------------------------------------------------------------------
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls `probe` until it gives a value; the last reading of the window goes into the failure.
+async function until(probe, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    const value = await probe();
+    if (value) return value;
+    await sleep(100);
+  }
+  const seen = window ? await window.read().catch((e) => String(e)) : null;
+  throw new Error('timed out waiting for ' + what + '; the window shows ' + JSON.stringify(seen));
+}
+
+// Reads JSON lines from a child's stdout; `next(match)` gives the first unread line that matches.
+class Lines {
+  constructor(stream) {
+    this.seen = [];
+    this.waiters = [];
+    createInterface({ input: stream }).on('line', (line) => {
+      let value;
+      try {
+        value = JSON.parse(line);
+      } catch {
+        return;
+      }
+      this.seen.push(value);
+      for (const w of this.waiters.splice(0)) w();
+    });
+  }
+
+  async next(match, timeout = 15000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const i = this.seen.findIndex(match);
+      if (i >= 0) return this.seen.splice(i, 1)[0];
+      if (Date.now() > end) throw new Error('no matching line in time');
+      await new Promise((r) => {
+        this.waiters.push(r);
+        setTimeout(r, 200);
+      });
+    }
+  }
+}
+
+function certificates(dir) {
+  const run = (...args) => execFileSync('openssl', args, { stdio: 'ignore' });
+  const file = (name) => path.join(dir, name);
+  fs.writeFileSync(file('ext.cnf'), 'basicConstraints=CA:FALSE\nsubjectAltName=DNS:rclient\n');
+  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
+  run('req', '-x509', ...ec, '-keyout', file('ca.key'), '-out', file('ca.pem'), '-days', '2', '-subj', '/CN=quillforge e2e CA');
+  run('req', ...ec, '-keyout', file('server.key'), '-out', file('server.csr'), '-subj', '/CN=rclient');
+  run('x509', '-req', '-in', file('server.csr'), '-CA', file('ca.pem'), '-CAkey', file('ca.key'),
+    '-CAcreateserial', '-out', file('server.pem'), '-days', '2', '-extfile', file('ext.cnf'));
+  return { ca: file('ca.pem'), cert: file('server.pem'), key: file('server.key') };
+}
+
+// The build files of the provider: `<root>/<key>/<role>.json`, made from the project's sample.
+function writeBuild(root, key, name, id, role, core) {
+  const sample = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'tests/data/build_files/complete.json'), 'utf8'));
+  sample.champion = { key, name, id };
+  sample.role = role;
+  sample.items.core[0].items = core;
+  fs.mkdirSync(path.join(root, key), { recursive: true });
+  fs.writeFileSync(path.join(root, key, role + '.json'), JSON.stringify(sample, null, 2));
+}
+
+// ---- the peers -----------------------------------------------------------------------------
+
+// tests/peers/lcu: the League client's API and event socket, scripted through its input.
+async function startLeagueClient(certs) {
+  const child = spawn('node', [
+    path.join(SOURCE_DIR, 'tests/peers/lcu/fake_lcu.mjs'),
+    '--password', PASSWORD, '--cert', certs.cert, '--key', certs.key,
+    // The client names champions by id; its own summary gives the keys.
+    '--champions', path.join(FIXTURES, 'lcu/champion-summary_zh_CN_2026-08.json'),
+  ], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = new Lines(child.stdout);
+  const { ready } = await lines.next((l) => 'ready' in l);
+  return {
+    port: ready,
+    lines,
+    async command(cmd) {
+      child.stdin.write(JSON.stringify(cmd) + '\n');
+      await lines.next((l) => l.done === cmd.cmd || 'error' in l);
+    },
+    stop: () => child.kill(),
+  };
+}
+
+// The Live Client Data API: the game document while a game runs, 404 otherwise.
+async function startLiveGame(certs) {
+  const state = { game: null, requests: 0 };
+  const server = https.createServer({ cert: fs.readFileSync(certs.cert), key: fs.readFileSync(certs.key) }, (req, res) => {
+    state.requests++;
+    if (req.url !== '/liveclientdata/allgamedata' || state.game === null) {
+      res.writeHead(404, { 'Content-Type': 'application/json' });
+      res.end('{"errorCode":"RESOURCE_NOT_FOUND"}');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(state.game);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { state, url: 'https://127.0.0.1:' + server.address().port, stop: () => server.close() };
+}
+
+// The update host: a manifest offering a newer version, signed by the right key, but over
+// another file than the artefact it serves, so the download does not verify.
+async function startUpdateHost(dir) {
+  const file = (name) => path.join(dir, name);
+  execFileSync('minisign', ['-G', '-W', '-p', file('update.pub'), '-s', file('update.sec')], { stdio: 'ignore' });
+  fs.writeFileSync(file('other-file'), 'not the artefact\n');
+  execFileSync('minisign', ['-S', '-s', file('update.sec'), '-m', file('other-file')], { stdio: 'ignore' });
+  const signature = fs.readFileSync(file('other-file.minisig')).toString('base64');
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const origin = 'http://127.0.0.1:' + server.address().port;
+    if (req.url === '/latest.json') {
+      const artefact = { url: origin + '/quillforge_9.9.9_x86_64.AppImage', signature };
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ version: '9.9.9', notes: 'Everything, better.', pub_date: '2026-12-01T00:00:00Z',
+        platforms: { 'linux-x86_64': artefact, 'windows-x86_64': artefact } }));
+      return;
+    }
+    if (req.url === '/quillforge_9.9.9_x86_64.AppImage') {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      res.end(Buffer.from('#!/bin/sh\necho not really\n'));
+      return;
+    }
+    res.writeHead(404);
+    res.end();
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { requests, origin: 'http://127.0.0.1:' + server.address().port, pubkey: file('update.pub'), stop: () => server.close() };
+}
+
+// ---- the program and its window ------------------------------------------------------------
+
+let shotCount = 0;
+
+class Window {
+  constructor(child, lines) {
+    this.child = child;
+    this.lines = lines;
+    this.nextId = 1;
+    this.offset = null;
+    this.id = null;
+  }
+
+  async request(body) {
+    const id = this.nextId++;
+    this.child.stdin.write(JSON.stringify({ id, ...body }) + '\n');
+    const reply = await this.lines.next((l) => l.id === id, 20000);
+    if ('err' in reply) throw new Error('remote: ' + reply.err);
+    return reply.ok;
+  }
+
+  // Runs the body of an async function in the page; its result.
+  evaluate(body) {
+    return this.request({ eval: body });
+  }
+
+  // What a player sees that the tests check, read from the document.
+  read() {
+    return this.evaluate(`
+      const text = (sel) => document.querySelector(sel)?.innerText.replace(/\\s+/g, ' ').trim() ?? null;
+      return {
+        screen: document.querySelector('.screen.on')?.id ?? null,
+        results: text('#results'),
+        name: text('#live-name'),
+        sub: text('#live-sub'),
+        pill: text('#live-pill'),
+        body: text('#live-body'),
+        blocks: Array.from(document.querySelectorAll('#live-body .block-t, #live-body .state'), (n) => n.classList.contains('state') ? 'standing' : n.textContent),
+        searchBlocks: Array.from(document.querySelectorAll('#results .block-t'), (n) => n.textContent),
+        banner: document.getElementById('update').hidden ? null : text('#update'),
+        images: document.images.length,
+        source: text('#s-search .foot .src'),
+      };`);
+  }
+
+  async shot(name) {
+    shotCount++;
+    fs.mkdirSync(SHOTS, { recursive: true });
+    const file = path.join(SHOTS, String(shotCount).padStart(2, '0') + '-' + name + '.png');
+    await this.request({ snapshot: file });
+    return file;
+  }
+
+  xdotool(...args) {
+    return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+  }
+
+  // Learns where page coordinates lie in the window from one real pointer move.
+  async calibrate() {
+    this.id = await until(() => {
+      try {
+        return this.xdotool('search', '--onlyvisible', '--name', '^quillforge$').split('\n')[0] || null;
+      } catch {
+        return null;
+      }
+    }, 'the window on the X server');
+    await this.evaluate(`window.__e2ePointer = null;
+      addEventListener('mousemove', (e) => { window.__e2ePointer = [e.clientX, e.clientY]; }, true);`);
+    this.xdotool('mousemove', '--window', this.id, '200', '300');
+    const seen = await until(() => this.evaluate('return window.__e2ePointer;'), 'the pointer in the page');
+    this.offset = [200 - seen[0], 300 - seen[1]];
+  }
+
+  // A real click in the middle of the first element the selector finds.
+  async click(selector) {
+    const box = await until(
+      () => this.evaluate(`const n = document.querySelector(${JSON.stringify(selector)});
+        if (!n) return null; const r = n.getBoundingClientRect();
+        return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;`),
+      selector + ' on screen',
+    );
+    const x = Math.round(box[0] + this.offset[0]);
+    const y = Math.round(box[1] + this.offset[1]);
+    this.xdotool('mousemove', '--window', this.id, String(x), String(y), 'click', '1');
+  }
+
+  // Real key presses into whatever has the focus.
+  type(text) {
+    this.xdotool('type', '--delay', '40', text);
+  }
+
+  key(name) {
+    this.xdotool('key', name);
+  }
+}
+
+async function startProgram(dir, env, args) {
+  const child = spawn(TWIN, args, {
+    cwd: dir,
+    env: { ...process.env, ...env, QUILLFORGE_E2E_REMOTE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    stdio: ['pipe', 'pipe', fs.openSync(path.join(dir, 'stderr.txt'), 'w')],
+  });
+  const lines = new Lines(child.stdout);
+  await lines.next((l) => l.loaded === true, 30000);
+  const window = new Window(child, lines);
+  await window.calibrate();
+  return window;
+}
+
+// ---- the run -------------------------------------------------------------------------------
+
+// Zyra is the player of the real ranked capture; she plays support against Lux.
+const ZYRA = 143;
+const allies = [[24, 'top'], [91, 'jungle'], [38, 'middle'], [51, 'bottom'], [ZYRA, 'utility']];
+const enemies = [58, 234, 104, 21, 99];
+
+function session(playerChampion) {
+  return {
+    localPlayerCellId: 4,
+    myTeam: allies.map(([id, position], cellId) => ({
+      cellId,
+      championId: cellId === 4 ? playerChampion : id,
+      assignedPosition: position,
+    })),
+    theirTeam: enemies.map((id, i) => ({ cellId: 5 + i, championId: id, assignedPosition: '' })),
+    timer: { phase: 'BAN_PICK' },
+  };
+}
+
+let dir;
+let certs;
+let lcu;
+let live;
+let updates;
+let window;
+
+// Starts the program in its window, against the peers of this run.
+function launchProgram() {
+  return startProgram(dir, {
+    HOME: path.join(dir, 'home'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    ProgramData: path.join(dir, 'programdata'),
+    WINEPREFIX: path.join(dir, 'wine'),
+    QUILLFORGE_LOCKFILE: path.join(dir, 'League/lockfile'),
+    QUILLFORGE_LOCAL_CA: certs.ca,
+  }, [
+    '--live-url', live.url,
+    // Data Dragon is out of reach: the page shows text labels and has no roster.
+    '--ddragon-url', 'http://127.0.0.1:9',
+    '--pause', 'lcu-retry=100', '--pause', 'lcu-reconnect=100',
+    '--pause', 'live-no-game=150', '--pause', 'live-in-game=300', '--pause', 'live-dead=300',
+    '--update-origin', updates.origin, '--update-pubkey', updates.pubkey,
+    // An install would replace this file, never the twin itself.
+    '--program-file', path.join(dir, 'program'),
+  ]);
+}
+
+async function stopProgram() {
+  if (!window) return;
+  const ended = new Promise((r) => window.child.once('exit', r));
+  window.child.kill();
+  await ended;
+  window = null;
+}
+
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qf-journey-'));
+  certs = certificates(dir);
+  lcu = await startLeagueClient(certs);
+  live = await startLiveGame(certs);
+  updates = await startUpdateHost(dir);
+  fs.writeFileSync(path.join(dir, 'program'), 'the program as installed\n', { mode: 0o755 });
+  fs.mkdirSync(path.join(dir, 'League'));
+  fs.writeFileSync(path.join(dir, 'League/lockfile'), `LeagueClient:4242:${lcu.port}:${PASSWORD}:https`);
+  const builds = path.join(dir, 'builds');
+  writeBuild(builds, 'Ahri', 'Ahri', 103, 'middle', [6655, 4645, 3089]);
+  writeBuild(builds, 'Ahri', 'Ahri', 103, 'top', [3152, 4645]);
+  writeBuild(builds, 'Zyra', 'Zyra', ZYRA, 'utility', [6653, 3165, 4645]);
+  fs.mkdirSync(path.join(dir, 'config/com.quillforge.desktop'), { recursive: true });
+  fs.writeFileSync(
+    path.join(dir, 'config/com.quillforge.desktop/providers.json'),
+    JSON.stringify({ provider: 'riot', riot: { dataRoot: builds } }),
+  );
+  fs.rmSync(SHOTS, { recursive: true, force: true });
+});
+
+after(async () => {
+  await stopProgram();
+  lcu?.stop();
+  live?.stop();
+  updates?.stop();
+  // Kept after a failure, for the program's stderr.txt.
+  if (dir && !process.exitCode) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a player looks up builds, plays a champion select and a game, in the real window', async (t) => {
+  window = await launchProgram();
+  await t.test('start: Search in front, the client connected behind it, an update offered, no art', async () => {
+    const seen = await until(async () => {
+      const r = await window.read();
+      return r.pill === 'Connected' && r.source !== null && r.banner !== null ? r : null;
+    }, 'the connected client, the source label and the update offer');
+    assert.equal(seen.banner, 'Version 9.9.9 is available. Install');
+    assert.equal(seen.screen, 's-search');
+    assert.equal(seen.source, 'quillforge');
+    assert.equal(seen.images, 0);
+    await window.shot('start');
+  });
+
+  await t.test('Search: type a champion, see the build; press a role, see that build', async () => {
+    await window.click('#champ');
+    window.type('Ahri');
+    const mid = await until(async () => {
+      const r = await window.read();
+      return r.searchBlocks.includes('Core build') ? r : null;
+    }, 'the Ahri build');
+    assert.match(mid.results, /#6655/);
+    await window.shot('search-ahri-mid');
+    await window.click('.role[data-role="top"]');
+    const top = await until(async () => {
+      const r = await window.read();
+      return /#3152/.test(r.results ?? '') ? r : null;
+    }, 'the top build');
+    assert.doesNotMatch(top.results, /#6655/);
+    await window.shot('search-ahri-top');
+  });
+
+  await t.test('champ select: entering brings Live forward; the lock shows the build and advice', async () => {
+    await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
+    const entered = await until(async () => {
+      const r = await window.read();
+      return r.pill === 'In select' ? r : null;
+    }, 'champ select');
+    assert.equal(entered.screen, 's-live');
+    assert.equal(entered.body, 'Lock a champion and the build appears here.');
+    await window.shot('champ-select');
+
+    await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Update', data: session(ZYRA) });
+    const locked = await until(async () => {
+      const r = await window.read();
+      return r.pill === 'Locked' && r.blocks.includes('Core build') && r.blocks.includes('Against this team') ? r : null;
+    }, 'the locked build with advice');
+    assert.equal(locked.name, 'Zyra');
+    assert.equal(locked.sub, 'Support');
+    assert.deepEqual(locked.blocks.slice(0, 1), ['Against this team']);
+    await window.shot('locked');
+
+    await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
+    await until(async () => (await window.read()).sub === 'Support \u00b7 champ select ended', 'the end of champ select');
+  });
+
+  await t.test('the game: standing and state advice on top of the build; the end keeps the build', async () => {
+    // Back on Search: the first reading of the game brings Live forward again.
+    await window.click('.modes [data-go="search"]');
+    live.state.game = fs.readFileSync(path.join(FIXTURES, 'liveclient/allgamedata_11.21_ranked_00.json'));
+    const playing = await until(async () => {
+      const r = await window.read();
+      return r.pill === 'In game' && r.blocks.includes('Core build') ? r : null;
+    }, 'the game');
+    assert.equal(playing.screen, 's-live');
+    assert.equal(playing.name, 'Zyra');
+    assert.equal(playing.sub, 'Support \u00b7 29:22 \u00b7 level 13');
+    assert.equal(playing.blocks[0], 'standing');
+    assert.ok(playing.blocks.indexOf('Against this team') < playing.blocks.indexOf('Core build'));
+    await window.shot('in-game');
+
+    live.state.game = null;
+    const over = await until(async () => {
+      const r = await window.read();
+      return r.pill === 'Game over' ? r : null;
+    }, 'the end of the game');
+    assert.equal(over.sub, 'Support \u00b7 game ended');
+    assert.ok(!over.blocks.includes('standing'));
+    assert.ok(over.blocks.includes('Core build'));
+    await window.shot('game-over');
+  });
+
+  await t.test('the update: Install tries, fails on the signature and can be pressed again', async () => {
+    await window.click('#update-install');
+    const failed = await until(async () => {
+      const r = await window.read();
+      return r.banner?.startsWith('Update failed: ') ? r : null;
+    }, 'the failed install');
+    assert.equal(await window.evaluate("return document.getElementById('update-install').disabled;"), false);
+    assert.ok(updates.requests.includes('/quillforge_9.9.9_x86_64.AppImage'), updates.requests.join());
+    assert.equal(fs.readFileSync(path.join(dir, 'program'), 'utf8'), 'the program as installed\n');
+    await window.shot('update-failed');
+    assert.match(failed.banner, /signature/i);
+  });
+});
+
+test('a program started during champion select shows the lock and its build', async () => {
+  await stopProgram();
+  // The client is in champion select, the champion locked, before the program starts: its
+  // first statuses and the lock's build come before the page has loaded.
+  await lcu.command({ cmd: 'session', data: session(ZYRA) });
+  window = await launchProgram();
+  const shown = await until(async () => {
+    const r = await window.read();
+    return r.pill === 'Locked' && r.blocks.includes('Core build') ? r : null;
+  }, 'the lock and its build');
+  assert.equal(shown.screen, 's-live');
+  assert.equal(shown.name, 'Zyra');
+  await window.shot('started-in-champ-select');
+  await lcu.command({ cmd: 'session', data: null });
+});

@@ -1,0 +1,32 @@
+#include "updater_settings.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace qf::harness {
+
+std::expected<updater::UpdaterSettings, std::string> test_updater_settings(
+    const HarnessOptions& options) {
+    auto settings = updater::product_settings();
+    if (options.update_origin) settings.origin = *options.update_origin;
+    settings.public_key.clear();
+    if (options.update_pubkey) {
+        std::ifstream in(*options.update_pubkey, std::ios::binary);
+        if (!in)
+            return std::unexpected(
+                fmt::format("--update-pubkey {}: cannot be read", options.update_pubkey->string()));
+        std::stringstream text;
+        text << in.rdbuf();
+        settings.public_key = text.str();
+    }
+    settings.program_file = options.program_file;
+    const auto& d = options.update_deadlines;
+    if (d.manifest) settings.limits.manifest_timeout = *d.manifest;
+    if (d.connect) settings.limits.connect_timeout = *d.connect;
+    if (d.idle) settings.limits.idle_timeout = *d.idle;
+    return settings;
+}
+
+}  // namespace qf::harness
