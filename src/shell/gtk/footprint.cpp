@@ -18,6 +18,7 @@ void prefer_software_renderer() {
 void forget_renderer_choice() {
     if (!renderer_chosen_here) return;
     renderer_chosen_here = false;
+    // Still before the start-up hook has started any task that reads the environment.
     g_unsetenv("GSK_RENDERER");
 }
 
