@@ -80,6 +80,18 @@ function(qf_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
+# qf_test_library(<name> SOURCES ... [LIBS ...]): test support compiled once for the test
+# programs that link it; its folder is on their include path.
+function(qf_test_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC qf_flags ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # qf_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program (not run by ctest).
 function(qf_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -3,16 +3,13 @@
 # Writes the C++ source of the embedded page files (Brotli-compressed bytes) and the raw default
 # window icon, as declared in src/config/embedded_files.hpp.
 
+include(${CMAKE_CURRENT_LIST_DIR}/embed_common.cmake)
+
 function(bytes_of path out_var)
-  file(READ "${path}" hex HEX)
-  string(LENGTH "${hex}" len)
-  if(len EQUAL 0)
-    set(${out_var} "0" PARENT_SCOPE)  # an array needs one element; sizes come from the table
-    return()
+  qf_hex_bytes("${path}" hex)
+  if(hex STREQUAL "")
+    set(hex "0")  # an array needs one element; sizes come from the table
   endif()
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
-  # One line per 24 bytes keeps the generated file readable in a diff viewer.
-  string(REGEX REPLACE "((0x..,){24})" "\\1\n" hex "${hex}")
   set(${out_var} "${hex}" PARENT_SCOPE)
 endfunction()
 
@@ -47,11 +44,4 @@ string(APPEND body "std::span<const EmbeddedFile> embedded_page_files() { return
 string(APPEND body "std::span<const unsigned char> embedded_window_icon_rgba() { return window_icon; }\n\n")
 string(APPEND body "}  // namespace qf::config\n")
 
-# Rewrite only on change, so that dependants do not rebuild for nothing.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL body)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${body}")
+qf_write_if_changed("${OUTPUT}" "${body}")

@@ -1,10 +1,13 @@
 #include "net/connection.hpp"
 
+#include "net/header_check.hpp"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/error.hpp>
 
 #include <fmt/format.h>
 
@@ -34,6 +37,21 @@ bool Connection::closed_by_peer() noexcept {
     if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
     // TLS may carry session tickets after the handshake; plain HTTP sends nothing unasked.
     return !tls;
+}
+
+std::expected<std::shared_ptr<TlsContext>, HttpError> client_tls_context(
+    const std::optional<std::string>& user_agent, const TlsPolicy& policy) {
+    if (user_agent) {
+        if (auto ok = check_header("User-Agent", *user_agent); !ok)
+            return std::unexpected(ok.error());
+    }
+    return make_tls_context(policy);
+}
+
+bool is_malformed_answer(const error_code& ec) {
+    namespace http = boost::beast::http;
+    return ec.category() == make_error_code(http::error::end_of_stream).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
 std::string format_size(std::size_t bytes) {

@@ -45,6 +45,14 @@ struct Connection {
     bool closed_by_peer() noexcept;
 };
 
+// Checks the User-Agent a client was given and builds the TLS context of its policy.
+std::expected<std::shared_ptr<TlsContext>, HttpError> client_tls_context(
+    const std::optional<std::string>& user_agent, const TlsPolicy& policy);
+
+// Whether reading an answer failed on what the peer sent (not valid HTTP), not on the
+// connection or on an answer cut short.
+bool is_malformed_answer(const boost::system::error_code& ec);
+
 // A text for a length in bytes: "16 MiB", "512 KiB" or "1000 bytes".
 std::string format_size(std::size_t bytes);
 // A text for a duration: "5 s", "1.5 s" or "250 ms".

@@ -3,6 +3,7 @@
 #include "net/bounded.hpp"
 #include "net/connection.hpp"
 #include "net/header_check.hpp"
+#include "net/redirect.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
 
@@ -19,7 +20,6 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
 #include <fmt/format.h>
@@ -38,10 +38,6 @@ constexpr std::size_t piece_size = 64 * 1024;
 
 using Request = http::request<http::empty_body>;
 using Parser = http::response_parser<http::buffer_body>;
-
-bool is_redirect(unsigned status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 HttpError failure(HttpErrorKind kind, std::string detail, std::optional<unsigned> status = {}) {
     return HttpError{kind, std::move(detail), status};
@@ -176,16 +172,13 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
     }
     if (ec) {
         out.result = std::unexpected(
-            failure(ec.category() == make_error_code(http::error::end_of_stream).category() &&
-                            ec != http::error::end_of_stream && ec != http::error::partial_message
-                        ? HttpErrorKind::Protocol
-                        : HttpErrorKind::Io,
+            failure(detail::is_malformed_answer(ec) ? HttpErrorKind::Protocol : HttpErrorKind::Io,
                     fmt::format("receiving the answer from {} failed: {}", target.authority,
                                 ec.message())));
         co_return;
     }
 
-    if (is_redirect(status)) {
+    if (detail::is_redirect(status)) {
         if (const auto location = parser->get().find(http::field::location);
             location != parser->get().end()) {
             out.location = std::string(location->value());
@@ -285,42 +278,16 @@ asio::awaitable<std::expected<DownloadResult, HttpError>> Downloader::Impl::run(
         co_await hop(conn, target, headers, sink, out);
         if (!out.result || !out.location) co_return std::move(out.result);
 
-        const unsigned status = out.result->status;
-        if (hops >= options.redirect_limit) {
-            co_return std::unexpected(failure(HttpErrorKind::Redirect,
-                                              fmt::format("{} redirected more than {} times",
-                                                          target.authority, options.redirect_limit),
-                                              status));
-        }
-        auto reference = boost::urls::parse_uri_reference(*out.location);
-        boost::urls::url next = current;
-        if (!reference || !next.resolve(*reference)) {
-            co_return std::unexpected(
-                failure(HttpErrorKind::Redirect,
-                        fmt::format("the redirect from {} names an invalid URL", target.authority),
-                        status));
-        }
-        auto next_target = detail::parse_url_target(next.buffer(), detail::UrlFamily::Http);
-        if (!target.tls || !next_target || !next_target->tls) {
-            co_return std::unexpected(failure(
-                HttpErrorKind::Redirect,
-                fmt::format("refused to follow a redirect from {} that does not lead from https "
-                            "to https",
-                            target.authority),
-                status));
-        }
-        current = std::move(next);
-        target = std::move(*next_target);
+        if (auto followed = detail::follow_redirect(current, target, *out.location, hops,
+                                                    options.redirect_limit, out.result->status);
+            !followed)
+            co_return std::unexpected(std::move(followed.error()));
     }
 }
 
 std::expected<std::shared_ptr<Downloader>, HttpError> Downloader::create(
     asio::any_io_executor executor, DownloadOptions options) {
-    if (options.user_agent) {
-        if (auto ok = detail::check_header("User-Agent", *options.user_agent); !ok)
-            return std::unexpected(ok.error());
-    }
-    auto tls = detail::make_tls_context(options.tls);
+    auto tls = detail::client_tls_context(options.user_agent, options.tls);
     if (!tls) return std::unexpected(tls.error());
     auto impl = std::make_unique<Impl>();
     impl->executor = std::move(executor);

@@ -3,6 +3,7 @@
 #include "net/bounded.hpp"
 #include "net/connection.hpp"
 #include "net/header_check.hpp"
+#include "net/redirect.hpp"
 #include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
@@ -19,7 +20,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
 #include <fmt/format.h>
@@ -38,10 +38,6 @@ namespace {
 // Idle connections older than this are not trusted to be alive any more.
 constexpr auto idle_lifetime = std::chrono::seconds(60);
 constexpr std::uint32_t header_limit = 64 * 1024;
-
-bool is_redirect(unsigned status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 HttpError error_with(HttpErrorKind kind, std::string detail, std::optional<unsigned> status) {
     return HttpError{kind, std::move(detail), status};
@@ -174,8 +170,7 @@ asio::awaitable<void> HttpClient::Impl::transact(detail::Connection& conn,
                                fmt::format("the answer from {} has a head larger than {}",
                                            target.authority, detail::format_size(header_limit)),
                                out.status));
-            } else if (ec.category() == make_error_code(http::error::end_of_stream).category() &&
-                       ec != http::error::end_of_stream && ec != http::error::partial_message) {
+            } else if (detail::is_malformed_answer(ec)) {
                 out.result = std::unexpected(
                     error_with(HttpErrorKind::Protocol,
                                fmt::format("the answer from {} is not valid HTTP: {}",
@@ -270,12 +265,7 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 
 std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(
     asio::any_io_executor executor, HttpClientOptions options) {
-    if (options.user_agent) {
-        if (auto ok = detail::check_header("User-Agent", *options.user_agent); !ok) {
-            return std::unexpected(ok.error());
-        }
-    }
-    auto tls = detail::make_tls_context(options.tls);
+    auto tls = detail::client_tls_context(options.user_agent, options.tls);
     if (!tls) return std::unexpected(tls.error());
     auto impl = std::make_unique<Impl>();
     impl->executor = std::move(executor);
@@ -355,44 +345,23 @@ asio::awaitable<HttpResult> HttpClient::request(HttpRequest req) {
 
         auto result =
             co_await impl_->one_hop(target, message, method == http::verb::head, deadline, timeout);
-        if (!result || !req.redirects.follow_https_only || !is_redirect(result->status)) {
+        if (!result || !req.redirects.follow_https_only || !detail::is_redirect(result->status)) {
             co_return result;
         }
         const auto location = result->header("location");
         if (!location) co_return result;
 
-        if (hops >= req.redirects.limit) {
-            co_return std::unexpected(error_with(HttpErrorKind::Redirect,
-                                                 fmt::format("{} redirected more than {} times",
-                                                             target.authority, req.redirects.limit),
-                                                 result->status));
-        }
-        auto reference = boost::urls::parse_uri_reference(*location);
-        boost::urls::url next = current;
-        if (!reference || !next.resolve(*reference)) {
-            co_return std::unexpected(error_with(
-                HttpErrorKind::Redirect,
-                fmt::format("the redirect from {} names an invalid URL", target.authority),
-                result->status));
-        }
-        auto next_target = detail::parse_url_target(next.buffer(), detail::UrlFamily::Http);
-        if (!target.tls || !next_target || !next_target->tls) {
-            co_return std::unexpected(error_with(
-                HttpErrorKind::Redirect,
-                fmt::format("refused to follow a redirect from {} that does not lead from https to "
-                            "https",
-                            target.authority),
-                result->status));
-        }
         const unsigned status = result->status;
+        if (auto followed = detail::follow_redirect(current, target, *location, hops,
+                                                    req.redirects.limit, status);
+            !followed)
+            co_return std::unexpected(std::move(followed.error()));
         if (status == 303 ? method != http::verb::head
                           : (status == 301 || status == 302) && method == http::verb::post) {
             method = http::verb::get;
             body.clear();
             dropped_body = true;
         }
-        current = std::move(next);
-        target = std::move(*next_target);
     }
 }
 

@@ -318,13 +318,8 @@ WebSocketClient::connect(asio::any_io_executor executor, std::string url,
                          WebSocketOptions options) {
     auto target = detail::parse_url_target(url, detail::UrlFamily::WebSocket);
     if (!target) co_return std::unexpected(target.error());
-    if (options.user_agent) {
-        if (auto ok = detail::check_header("User-Agent", *options.user_agent); !ok) {
-            co_return std::unexpected(ok.error());
-        }
-    }
     // Built for both schemes, so a broken configuration shows whatever the URL.
-    auto tls = detail::make_tls_context(options.tls);
+    auto tls = detail::client_tls_context(options.user_agent, options.tls);
     if (!tls) co_return std::unexpected(tls.error());
 
     const auto deadline = Clock::now() + options.setup_timeout;

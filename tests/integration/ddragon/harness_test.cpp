@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include "fake_origin.hpp"
+#include "harness_env.hpp"
 #include "harness_session.hpp"
 
 namespace qf::ddragon::test {
@@ -20,32 +21,26 @@ TEST(Harness, DataDragonLoadsOnFirstCallOnly) {
     fs::create_directories(root / "config");
     FakeOrigin origin;
     {
-        HarnessSession harness({"--ddragon-url", origin.url()},
-                               {{"HOME", root.string()},
-                                {"XDG_CONFIG_HOME", (root / "config").string()},
-                                {"ProgramData", (root / "programdata").string()},
-                                {"WINEPREFIX", (root / "wine").string()},
-                                {"QUILLFORGE_LOCKFILE", (root / "no-lockfile").string()}},
-                               root.string());
+        qf::test::HarnessSession harness(qf::test::harness_env(root),
+                                         {"--ddragon-url", origin.url()}, root);
         // Start-up has run once a command answers; it fetched nothing.
-        ASSERT_TRUE(harness.call(1, "source_label")) << harness.errors();
+        ASSERT_TRUE(harness.call(1, "source_label")) << harness.err();
         EXPECT_EQ(origin.requests(), 0U);
 
         const auto first = harness.call(2, "data_dragon");
-        ASSERT_TRUE(first) << harness.errors();
-        const auto reply = boost::json::parse(*first);
-        ASSERT_TRUE(reply.as_object().contains("ok")) << *first;
-        const auto& catalog = reply.at("ok");
+        ASSERT_TRUE(first) << harness.err();
+        ASSERT_TRUE(first->contains("ok")) << *first;
+        const auto& catalog = first->at("ok");
         EXPECT_EQ(catalog.at("version"), "15.22.1");
         EXPECT_EQ(catalog.at("champions").as_array().size(), 171U);
         EXPECT_EQ(catalog.at("perks").as_object().size(), 75U);
         EXPECT_EQ(origin.requests(), 4U);
 
         const auto second = harness.call(3, "data_dragon");
-        ASSERT_TRUE(second) << harness.errors();
-        EXPECT_EQ(boost::json::parse(*second).at("ok"), catalog);
+        ASSERT_TRUE(second) << harness.err();
+        EXPECT_EQ(second->at("ok"), catalog);
         EXPECT_EQ(origin.requests(), 4U);
-        EXPECT_EQ(harness.finish(), 0) << harness.errors();
+        EXPECT_EQ(harness.finish(), 0) << harness.err();
     }
     fs::remove_all(root);
 }

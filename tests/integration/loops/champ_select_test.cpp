@@ -1,5 +1,6 @@
 // The champion-select loop end to end: League client statuses in, "lcu:status", "live:build"
 // and "lcu:suggestions" out, in order, with `client_status` answering the newest status.
+#include "advice_payloads.hpp"
 #include "loops_fixture.hpp"
 
 namespace qf::test {
@@ -24,28 +25,6 @@ bj::value locked(std::uint32_t id, std::string_view key, std::string_view positi
             {"assignedPosition", position}};
 }
 
-// Ahri (magic damage) against Zed, Talon and Darius: every enemy deals physical damage and two
-// of them dive, Darius heals; two allies are too few for the gaps rule.
-bj::value ahri_against_zed_talon_darius() {
-    const std::string physical =
-        "Zed, Talon and Darius deal physical damage. Zed and Talon can reach you, so the resist "
-        "wants to be early rather than third.";
-    const std::string healer = "Darius heals through damage. Antiheal cuts that roughly in half.";
-    auto suggestion = [](std::uint32_t id, std::string_view priority, std::string_view reason) {
-        return bj::value{
-            {"itemId", id}, {"priority", priority}, {"reason", reason}, {"source", "rule"}};
-    };
-    return {{"threat",
-             {suggestion(1029, "rush", physical), suggestion(2421, "rush", physical),
-              suggestion(3916, "core", healer), suggestion(3165, "situational", healer)}},
-            {"gaps", bj::array()},
-            {"itemNames",
-             {{"1029", "Cloth Armor"},
-              {"2421", "Shattered Armguard"},
-              {"3916", "Oblivion Orb"},
-              {"3165", "Morellonomicon"}}}};
-}
-
 TEST_F(LoopsTest, ChampionSelectEventsFollowEachStatusInOrder) {
     write_build("Ahri", "middle", core_build);
     start("http://127.0.0.1:9");
@@ -61,7 +40,7 @@ TEST_F(LoopsTest, ChampionSelectEventsFollowEachStatusInOrder) {
 
     // The lock: its status, the build, then the advice with the composition known so far; the
     // new composition brings its own advice.
-    const auto advice = ahri_against_zed_talon_darius();
+    const auto advice = ahri_threat_advice();
     session({{ahri, "middle"}, {irelia}}, {{zed}, {talon}, {darius}});
     expect_events(champ_select_events,
                   {{"lcu:status", locked(ahri, "Ahri", "middle")},

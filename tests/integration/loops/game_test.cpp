@@ -1,5 +1,6 @@
 // The game-state loop end to end: readings of the fake live game in, "live:build" and
 // "game:state" out, with the lookups the shared record lets through.
+#include "advice_payloads.hpp"
 #include "fake_live_game.hpp"
 #include "loops_fixture.hpp"
 
@@ -30,28 +31,7 @@ const std::string ahri_vs_zed =
     answer({player("Ahri", "me", "ORDER", "MIDDLE", 6, R"([{"itemID":3340,"count":1}])"),
             player("Zed", "them", "CHAOS", "MIDDLE", 7, R"([{"itemID":1055,"count":4}])")});
 
-const bj::value ahri_vs_zed_state{
-    {"event", "playing"},
-    {"champion", "Ahri"},
-    {"championKey", "Ahri"},
-    {"role", "middle"},
-    {"level", 6},
-    {"gameTime", 612.5},
-    {"standing",
-     {{"footing", "behind"},
-      {"opponent", "Zed"},
-      {"goldDelta", -1800},
-      {"levelDelta", -1},
-      {"goldInHand", 1250}}},
-    {"opponentKey", "Zed"},
-    {"threat", bj::array()},
-    {"state",
-     {{{"itemId", 1029},
-       {"priority", "rush"},
-       {"reason",
-        "Zed is ahead of you. A cheap resist now costs less than the trade you lose without it."},
-       {"source", "rule"}}}},
-    {"itemNames", {{"1029", "Cloth Armor"}}}};
+const bj::value ahri_vs_zed_state = ahri_behind_zed_playing({}, {{"1029", "Cloth Armor"}});
 
 class GameTest : public LoopsTest {
 protected:

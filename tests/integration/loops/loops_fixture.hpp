@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 
+#include "harness_env.hpp"
 #include "harness_session.hpp"
 #include "lcu_peer.hpp"
 
@@ -54,14 +55,8 @@ protected:
             dir_ / "config" / "com.quillforge.desktop" / "providers.json",
             R"({"provider":"riot","riot":{"dataRoot":")" + (dir_ / "builds").string() + R"("}})");
         fs::create_directories(dir_ / "builds");
-        const std::map<std::string, std::string> env{
-            {"HOME", dir_.path().string()},
-            {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-            {"ProgramData", (dir_ / "programdata").string()},
-            {"WINEPREFIX", (dir_ / "wine").string()},
-            {"QUILLFORGE_LOCKFILE", (dir_ / "League" / "lockfile").string()},
-            {"QUILLFORGE_LOCAL_CA", certs_.ca.string()},
-        };
+        auto env = harness_env(dir_.path(), dir_ / "League" / "lockfile");
+        env["QUILLFORGE_LOCAL_CA"] = certs_.ca.string();
         std::vector<std::string> args{"--live-url",      std::move(live_url), "--pause",
                                       "lcu-retry=50",    "--pause",           "lcu-reconnect=50",
                                       "--pause",         "live-no-game=50",   "--pause",

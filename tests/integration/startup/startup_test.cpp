@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "harness_env.hpp"
 #include "harness_process.hpp"
 
 namespace qf::test {
@@ -27,14 +28,7 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(config_dir());
-        env_ = {
-            {"HOME", root_.string()},
-            {"XDG_CONFIG_HOME", (root_ / "config").string()},
-            // Keep the League client search inside the test's own folder.
-            {"ProgramData", (root_ / "programdata").string()},
-            {"WINEPREFIX", (root_ / "wine").string()},
-            {"QUILLFORGE_LOCKFILE", (root_ / "no-lockfile").string()},
-        };
+        env_ = harness_env(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
 

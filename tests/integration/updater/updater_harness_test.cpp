@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <boost/json.hpp>
 
+#include "harness_env.hpp"
 #include "harness_process.hpp"
 #include "loopback_server.hpp"
 #include "minisign_tool.hpp"
@@ -116,14 +117,7 @@ protected:
         fs::create_directories(program_dir());
         write_file(program(), old_program);
         ::chmod(program().c_str(), 0755);
-        env_ = {
-            {"HOME", root_.string()},
-            {"XDG_CONFIG_HOME", (root_ / "config").string()},
-            // Keep the League client search inside the test's own folder.
-            {"ProgramData", (root_ / "programdata").string()},
-            {"WINEPREFIX", (root_ / "wine").string()},
-            {"QUILLFORGE_LOCKFILE", (root_ / "no-lockfile").string()},
-        };
+        env_ = harness_env(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "advice_payloads.hpp"
 #include "app/game_state_loop.hpp"
 #include "recommend/tag_store.hpp"
 #include "support.hpp"
@@ -35,40 +36,8 @@ GameSnapshot ahri_behind_zed() {
             .gold_in_hand = 1250};
 }
 
-bj::value suggestion(std::uint32_t id, std::string_view priority, std::string_view reason) {
-    return {{"itemId", id}, {"priority", priority}, {"reason", reason}, {"source", "rule"}};
-}
-
 bj::value ahri_behind_zed_state() {
-    const std::string physical =
-        "Zed, Talon and Darius deal physical damage. Zed and Talon can reach you, so the resist "
-        "wants to be early rather than third.";
-    const std::string healer = "Darius heals through damage. Antiheal cuts that roughly in half.";
-    return {{"event", "playing"},
-            {"champion", "Ahri"},
-            {"championKey", "Ahri"},
-            {"role", "middle"},
-            {"level", 6},
-            {"gameTime", 612.5},
-            {"standing",
-             {{"footing", "behind"},
-              {"opponent", "Zed"},
-              {"goldDelta", -1800},
-              {"levelDelta", -1},
-              {"goldInHand", 1250}}},
-            {"opponentKey", "Zed"},
-            {"threat",
-             {suggestion(1029, "rush", physical), suggestion(2421, "rush", physical),
-              suggestion(3916, "core", healer), suggestion(3165, "situational", healer)}},
-            {"state",
-             {suggestion(1029, "rush",
-                         "Zed is ahead of you. A cheap resist now costs less than the trade you "
-                         "lose without it.")}},
-            {"itemNames",
-             {{"1029", "Cloth Armor"},
-              {"2421", "Shattered Armguard"},
-              {"3916", "Oblivion Orb"},
-              {"3165", "Morellonomicon"}}}};
+    return ahri_behind_zed_playing(ahri_threat(), ahri_threat_item_names());
 }
 
 bj::value json_of(const GameState& state) {
@@ -156,21 +125,6 @@ protected:
         return shell_.wait_for(events);
     }
 
-    static bj::value found(std::string_view key, std::string_view position, std::string_view role,
-                           bool inferred = false) {
-        return {{"championKey", key},
-                {"position", position},
-                {"inferredRole", inferred},
-                {"lookup",
-                 {{"status", "found"},
-                  {"champion", {{"key", key}, {"name", key}}},
-                  {"role", role},
-                  {"source", {{"providerLabel", "Scripted"}}},
-                  {"items", bj::object()},
-                  {"skills", bj::object()}}},
-                {"error", nullptr}};
-    }
-
     std::shared_ptr<ScriptedProvider> provider_ = std::make_shared<ScriptedProvider>();
     std::shared_ptr<LastLookup> last_ = std::make_shared<LastLookup>();
     EventShell shell_;
@@ -188,7 +142,7 @@ TEST_F(GameStateLoopTest, NoGameIsOneEventAlone) {
 TEST_F(GameStateLoopTest, ATripleIsLookedUpOnceBeforeItsState) {
     auto events = send({ahri_behind_zed(), ahri_behind_zed()}, 3);
     ASSERT_EQ(names(events), (std::vector<std::string>{"live:build", "game:state", "game:state"}));
-    EXPECT_EQ(events[0].payload, found("Ahri", "middle", "middle"));
+    EXPECT_EQ(events[0].payload, scripted_build("Ahri", "middle", "middle"));
     EXPECT_EQ(events[1].payload, ahri_behind_zed_state());
     EXPECT_EQ(events[2].payload, ahri_behind_zed_state());
     using Call = ScriptedProvider::Call;
@@ -201,7 +155,7 @@ TEST_F(GameStateLoopTest, ATripleIsLookedUpOnceBeforeItsState) {
     events = send({no_role}, 5);
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[3].name, "live:build");
-    EXPECT_EQ(events[3].payload, found("MonkeyKing", "", "middle", true));
+    EXPECT_EQ(events[3].payload, scripted_build("MonkeyKing", "", "middle", true));
 
     // A name the tag store does not know has no key: nothing to look up.
     auto unknown = ahri_behind_zed();

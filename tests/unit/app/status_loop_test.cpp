@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "advice_payloads.hpp"
 #include "app/status_loop.hpp"
 #include "support.hpp"
 
@@ -40,21 +41,6 @@ protected:
         json::Writer w;
         lcu::write_lcu_status(w, status);
         return bj::parse(w.text());
-    }
-
-    static bj::value build_json(std::string_view key, std::string_view position,
-                                std::string_view role) {
-        return {{"championKey", key},
-                {"position", position},
-                {"inferredRole", false},
-                {"lookup",
-                 {{"status", "found"},
-                  {"champion", {{"key", key}, {"name", key}}},
-                  {"role", role},
-                  {"source", {{"providerLabel", "Scripted"}}},
-                  {"items", bj::object()},
-                  {"skills", bj::object()}}},
-                {"error", nullptr}};
     }
 
     std::shared_ptr<ScriptedProvider> provider_ = std::make_shared<ScriptedProvider>();
@@ -111,7 +97,7 @@ TEST_F(StatusLoopTest, EveryLockIsLookedUpAndAFailureIsForgotten) {
     ASSERT_EQ(names(events),
               (std::vector<std::string>{"lcu:status", "live:build", "lcu:status", "live:build"}));
     EXPECT_EQ(events[0].payload, status_json(ahri));
-    EXPECT_EQ(events[1].payload, build_json("Ahri", "middle", "middle"));
+    EXPECT_EQ(events[1].payload, scripted_build("Ahri", "middle", "middle"));
     EXPECT_EQ(events[3].payload, events[1].payload);
     EXPECT_FALSE(remember("Ahri", "middle"));  // recorded for the game-state loop
 
@@ -146,19 +132,11 @@ TEST_F(StatusLoopTest, EndsWhenTheWatcherIsGoneAndReleasesThePresenceSender) {
     EXPECT_TRUE(present_->is_closed());
 }
 
-bj::value suggestion(std::uint32_t id, std::string_view priority, std::string_view reason) {
-    return {{"itemId", id}, {"priority", priority}, {"reason", reason}, {"source", "rule"}};
-}
-
 TEST(ChampionSelectAdvice, ThreatAndGapsFromTheTaggedSeats) {
     const auto store = recommend::load_tag_store();
     ASSERT_TRUE(store.has_value());
     constexpr std::uint32_t ahri = 103, irelia = 39, zed = 238, talon = 91, darius = 122, lux = 99,
                             jinx = 222, zaahen = 904;  // Zaahen has no tags
-    const std::string physical =
-        "Zed, Talon and Darius deal physical damage. Zed and Talon can reach you, so the resist "
-        "wants to be early rather than third.";
-    const std::string healer = "Darius heals through damage. Antiheal cuts that roughly in half.";
     const std::string squishy =
         "Nobody on your team can hold a front line \u2014 Ahri, Lux, Zed, Talon and Jinx are all "
         "squishy. Fights will start on top of you, so a cheap resist buys more than the same gold "
@@ -172,23 +150,15 @@ TEST(ChampionSelectAdvice, ThreatAndGapsFromTheTaggedSeats) {
         {"threat only",
          ahri,
          {{ahri, irelia}, {zed, 0, talon, zaahen, darius}},
-         bj::value{{"threat",
-                    {suggestion(1029, "rush", physical), suggestion(2421, "rush", physical),
-                     suggestion(3916, "core", healer), suggestion(3165, "situational", healer)}},
-                   {"gaps", bj::array()},
-                   {"itemNames",
-                    {{"1029", "Cloth Armor"},
-                     {"2421", "Shattered Armguard"},
-                     {"3916", "Oblivion Orb"},
-                     {"3165", "Morellonomicon"}}}}},
+         ahri_threat_advice()},
         {"five squishy allies",
          ahri,
          {{ahri, lux, zed, talon, jinx}, {0, 0}},
-         bj::value{
-             {"threat", bj::array()},
-             {"gaps",
-              {suggestion(1029, "situational", squishy), suggestion(1033, "situational", squishy)}},
-             {"itemNames", {{"1029", "Cloth Armor"}, {"1033", "Null-Magic Mantle"}}}}},
+         bj::value{{"threat", bj::array()},
+                   {"gaps",
+                    {rule_suggestion(1029, "situational", squishy),
+                     rule_suggestion(1033, "situational", squishy)}},
+                   {"itemNames", {{"1029", "Cloth Armor"}, {"1033", "Null-Magic Mantle"}}}}},
         {"three tagged allies and two empty seats",
          ahri,
          {{ahri, lux, zed, 0, 0}, {}},

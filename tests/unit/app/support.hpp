@@ -18,6 +18,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 
 #include "build_data/provider.hpp"
 #include "shell/headless_shell.hpp"
@@ -134,6 +135,22 @@ private:
     std::deque<Event> events_;
     shell::HeadlessShell shell_;  // last: stopped before the records go
 };
+
+// The "live:build" payload of a build that ScriptedProvider found.
+inline boost::json::value scripted_build(std::string_view key, std::string_view position,
+                                         std::string_view role, bool inferred = false) {
+    return {{"championKey", key},
+            {"position", position},
+            {"inferredRole", inferred},
+            {"lookup",
+             {{"status", "found"},
+              {"champion", {{"key", key}, {"name", key}}},
+              {"role", role},
+              {"source", {{"providerLabel", "Scripted"}}},
+              {"items", boost::json::object()},
+              {"skills", boost::json::object()}}},
+            {"error", nullptr}};
+}
 
 // The event names in order.
 inline std::vector<std::string> names(const std::vector<Event>& events) {

@@ -320,13 +320,18 @@ TEST(Channel, TimerRacesLoseNothing) {
                     const int value = p * per_producer + i;
                     auto race = co_await (tx.send(value) ||
                                           sleep_for(std::chrono::microseconds(random() % 300)));
-                    std::lock_guard lock(tally.mutex);
-                    if (race.index() == 0) {
-                        EXPECT_TRUE(std::get<0>(race));
-                        tally.sent.insert(value);
-                    } else {
-                        ++tally.timed_out_sends;
+                    {
+                        std::lock_guard lock(tally.mutex);
+                        if (race.index() == 0) {
+                            EXPECT_TRUE(std::get<0>(race));
+                            tally.sent.insert(value);
+                        } else {
+                            ++tally.timed_out_sends;
+                        }
                     }
+                    // Now and then every producer rests, so that the queue runs dry and
+                    // receives time out too.
+                    if (i % 32 == 31) co_await sleep_for(std::chrono::milliseconds(2));
                 }
             }(tx, p, tally));
         for (int c = 0; c < consumers; ++c)
@@ -335,15 +340,21 @@ TEST(Channel, TimerRacesLoseNothing) {
                 for (;;) {
                     auto race = co_await (rx.receive() ||
                                           sleep_for(std::chrono::microseconds(random() % 300)));
-                    std::lock_guard lock(tally.mutex);
-                    if (race.index() == 1) {
-                        ++tally.timed_out_receives;
-                        continue;
+                    bool slow = false;
+                    {
+                        std::lock_guard lock(tally.mutex);
+                        if (race.index() == 1) {
+                            ++tally.timed_out_receives;
+                            continue;
+                        }
+                        auto value = std::get<0>(race);
+                        if (!value) break;  // the end (the receive branch won: no cancellation)
+                        tally.received.insert(*value);
+                        slow = *value % 8 == 0;
                     }
-                    auto value = std::get<0>(race);
-                    if (!value)
-                        break;  // the end (the receive branch won, so it was not a cancellation)
-                    tally.received.insert(*value);
+                    // Now and then a slow consumer, so that the queue fills and sends time out
+                    // however fast the machine is.
+                    if (slow) co_await sleep_for(std::chrono::milliseconds(1));
                 }
             }(rx, c, tally));
         {

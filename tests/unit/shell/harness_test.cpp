@@ -1,15 +1,19 @@
 // The harness's line contract, driven through its real stdin/stdout.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "harness_env.hpp"
+#include "harness_process.hpp"
 
 namespace {
 
@@ -24,21 +28,14 @@ struct Run {
 Run run_harness(const std::string& input) {
     auto dir = fs::temp_directory_path() / fmt::format("qf-harness-{}-{}", ::getpid(), std::rand());
     fs::create_directories(dir / "config");
-    std::ofstream(dir / "in") << input;
     // An empty configuration folder keeps the user's own settings out of the run, and the
     // League client search stays inside the run's folder.
-    const auto d = dir.string();
-    auto command = fmt::format(
-        "env -u QUILLFORGE_PROVIDER HOME='{0}' XDG_CONFIG_HOME='{0}/config' ProgramData='{0}/pd' "
-        "WINEPREFIX='{0}/wine' QUILLFORGE_LOCKFILE='{0}/no-lockfile' '{1}' < '{0}/in' > '{0}/out' "
-        "2> '{0}/err'",
-        d, QF_HARNESS);
+    const auto harness = qf::test::run_harness(qf::test::harness_env(dir), input, dir);
     Run run;
-    run.status = std::system(command.c_str());
-    std::ifstream out(dir / "out");
+    run.status = harness.status;
+    std::istringstream out(harness.out);
     for (std::string line; std::getline(out, line);) run.lines.push_back(line);
-    std::ifstream err(dir / "err");
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    run.err = harness.err;
     fs::remove_all(dir);
     return run;
 }

@@ -1,12 +1,12 @@
 #include "harness_session.hpp"
 
-#include <fcntl.h>
+#include "harness_child.hpp"
+
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <stdexcept>
 
 #include <boost/json/parse.hpp>
@@ -17,41 +17,12 @@ namespace qf::test {
 HarnessSession::HarnessSession(const std::map<std::string, std::string>& env,
                                const std::vector<std::string>& args,
                                const std::filesystem::path& cwd) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-    std::vector<std::string> env_text{"PATH=/usr/bin:/bin"};
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    // The sanitizers' settings of the test run reach the harness too.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env_text.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_text{QF_HARNESS};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const int spawned =
-        posix_spawn(&pid_, argv_text[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (spawned != 0) throw std::runtime_error("the harness could not be started");
-    in_ = in[1];
-    out_reader_ = std::thread([this, fd = out[0]] { read_output(fd, true); });
-    err_reader_ = std::thread([this, fd = err[0]] { read_output(fd, false); });
+    signal(SIGPIPE, SIG_IGN);  // a child that died makes the next write fail, not the test
+    const HarnessChild child = spawn_harness(env, args, cwd);
+    pid_ = child.pid;
+    in_ = child.in;
+    out_reader_ = std::thread([this, fd = child.out] { read_output(fd, true); });
+    err_reader_ = std::thread([this, fd = child.err] { read_output(fd, false); });
 }
 
 HarnessSession::~HarnessSession() {
@@ -143,6 +114,12 @@ std::optional<boost::json::object> HarnessSession::reply(std::int64_t id,
         timeout);
 }
 
+std::optional<boost::json::object> HarnessSession::call(std::int64_t id, std::string_view command,
+                                                        std::chrono::milliseconds timeout) {
+    send({{"id", id}, {"cmd", command}});
+    return reply(id, timeout);
+}
+
 std::vector<boost::json::object> HarnessSession::lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -174,7 +151,7 @@ int HarnessSession::finish(std::chrono::milliseconds timeout) {
     pid_ = -1;
     if (out_reader_.joinable()) out_reader_.join();
     if (err_reader_.joinable()) err_reader_.join();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code(status);
 }
 
 }  // namespace qf::test

@@ -21,7 +21,8 @@ namespace qf::test {
 
 class HarnessSession {
 public:
-    // `env` replaces the environment (plus PATH); `args` follow the program name.
+    // `env` replaces the environment (plus PATH and the sanitizers' settings, see
+    // spawn_harness); `args` follow the program name.
     HarnessSession(const std::map<std::string, std::string>& env,
                    const std::vector<std::string>& args, const std::filesystem::path& cwd);
     ~HarnessSession();  // kills a harness that is still running
@@ -42,6 +43,11 @@ public:
     // The reply to request `id`.
     std::optional<boost::json::object> reply(
         std::int64_t id, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Sends {"id":id,"cmd":command} and waits for its reply.
+    std::optional<boost::json::object> call(
+        std::int64_t id, std::string_view command,
+        std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     // Every output line so far, parsed, in order.
     std::vector<boost::json::object> lines() const;
