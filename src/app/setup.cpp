@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -82,9 +81,8 @@ ProviderHandle build_provider(const ProviderConfig& config, const ProviderExecut
     log("provider setup failed ({}); using defaults", describe_provider_error(provider.error()));
     auto fallback = make_provider(ProviderKind::opgg, ProviderConfig{}, executors);
     if (!fallback) {
-        platform::log_raw_line("the default provider is always constructible: " +
-                               diagnostic_form(fallback.error()));
-        std::_Exit(101);
+        platform::exit_fatal("the default provider is always constructible: " +
+                             diagnostic_form(fallback.error()));
     }
     return std::move(*fallback);
 }
@@ -108,9 +106,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
     // Nothing is fetched now: the first data_dragon call loads the catalogue.
     auto ddragon_state = ddragon::DdragonState::create(app.executor(), options.ddragon_url);
     if (!ddragon_state) {
-        platform::log_raw_line("the Data Dragon HTTP client could not be built: " +
-                               net::describe(ddragon_state.error()));
-        std::_Exit(101);
+        platform::exit_fatal("the Data Dragon HTTP client could not be built: " +
+                             net::describe(ddragon_state.error()));
     }
     app.manage(std::move(*ddragon_state));
     app.manage(AppSettings{

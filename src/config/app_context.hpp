@@ -107,4 +107,8 @@ std::span<const std::string_view> page_commands() noexcept;
 // Assembles the context from the compiled-in values and the embedded files.
 AppContext build_app_context();
 
+// build_app_context on a thread of its own with an 8 MiB stack, as the process start does; a
+// failure ends the process with its text and status 101.
+AppContext start_app_context();
+
 }  // namespace qf::config

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -101,5 +102,10 @@ void log_line(std::string_view text) { write_line(STDERR_FILENO, prefix, text); 
 void log_raw_line(std::string_view text) { write_line(STDERR_FILENO, {}, text); }
 void log_line_to(int fd, std::string_view text) { write_line(fd, prefix, text); }
 void log_raw_line_to(int fd, std::string_view text) { write_line(fd, {}, text); }
+
+void exit_fatal(std::string_view text) {
+    log_raw_line(text);
+    std::_Exit(101);
+}
 
 }  // namespace qf::platform

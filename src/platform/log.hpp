@@ -28,6 +28,10 @@ void log_line(std::string_view text);
 // Escaped text + "\n" on stderr, without the prefix (for fatal texts that carry none).
 void log_raw_line(std::string_view text);
 
+// The program's last words: `text` as a raw line, then the process ends with status 101. Static
+// destructors do not run: worker threads may still hold shared state.
+[[noreturn]] void exit_fatal(std::string_view text);
+
 // The same, to any file descriptor (tests use a pipe).
 void log_line_to(int fd, std::string_view text);
 void log_raw_line_to(int fd, std::string_view text);

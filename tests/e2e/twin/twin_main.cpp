@@ -4,7 +4,6 @@
 // (test_probe.hpp) watching the views, or with QUILLFORGE_E2E_REMOTE=1 the remote control of
 // the journey tests (page_remote.hpp).
 
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,20 +17,10 @@
 #include "page_remote.hpp"
 #include "platform/log.hpp"
 #include "platform/restart.hpp"
-#include "platform/thread.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "test_probe.hpp"
 #include "updater/plugin.hpp"
 #include "updater_settings.hpp"
-
-namespace {
-
-[[noreturn]] void fatal(const std::string& message) {
-    qf::platform::log_raw_line(message);
-    std::_Exit(101);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     qf::platform::remember_arguments(argc, argv);
@@ -56,21 +45,12 @@ int main(int argc, char** argv) {
         })
         .invoke_handler(qf::invoke_handler);
 
-    std::optional<qf::config::AppContext> context;
-    try {
-        auto built = qf::platform::run_on_thread(qf::platform::big_stack_size,
-                                                 [] { return qf::config::build_app_context(); });
-        if (!built) fatal("unable to create thread with 8MiB stack: " + built.error().message());
-        context = std::move(*built);
-    } catch (const std::exception& e) {
-        fatal(std::string("creating the generated application context failed: ") + e.what());
-    }
-
     // The journey tests drive the window through the remote control; the window tests probe it.
     std::shared_ptr<qf::shell::gtk::ViewObserver> observer =
         qf::e2e::PageRemote::from_environment();
     if (!observer) observer = qf::e2e::TestProbe::from_environment();
-    auto app = qf::shell::gtk::build(std::move(builder), std::move(*context), std::move(observer));
-    if (!app) fatal("quillforge failed to start: " + app.error());
+    auto app = qf::shell::gtk::build(std::move(builder), qf::config::start_app_context(),
+                                     std::move(observer));
+    if (!app) qf::platform::exit_fatal("quillforge failed to start: " + app.error());
     app->run();
 }
