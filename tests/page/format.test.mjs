@@ -1,19 +1,11 @@
 // The page's bridge, formatters, escaping and icon addresses, each run inside the page.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
-import { DDRAGON, FakeHost, bridgeScript, launch, openPage, startServer } from './support.mjs';
+import { DDRAGON, FakeHost, bridgeScript, pageSession } from './support.mjs';
 
-let browser;
-let server;
-before(async () => {
-  [browser, server] = await Promise.all([launch(), startServer()]);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = pageSession();
 
 // Calls `fn` of module `mod` with each argument list, inside the page; gives the results.
 async function table(page, mod, fn, rows) {
@@ -29,7 +21,7 @@ async function table(page, mod, fn, rows) {
 describe('formatters', () => {
   let page;
   before(async () => {
-    ({ page } = await openPage(browser, server));
+    ({ page } = await session.open());
   });
 
   it('percent writes one digit after the point, halfway away from zero', async () => {
@@ -90,7 +82,7 @@ describe('formatters', () => {
 describe('tile helpers', () => {
   let page;
   before(async () => {
-    ({ page } = await openPage(browser, server));
+    ({ page } = await session.open());
   });
 
   it('tileLabelText trims, then keeps nine characters without splitting a pair', async () => {
@@ -185,7 +177,7 @@ describe('bridge', () => {
         throw 'no network';
       },
     });
-    const { page } = await openPage(browser, server, { host });
+    const { page } = await session.open({ host });
     const seen = await page.evaluate(async () => {
       const { invoke, listen } = await import('/bridge.js');
       const got = [];
@@ -203,7 +195,7 @@ describe('bridge', () => {
   });
 
   it('outside the app window invoke rejects and listen stays quiet, also once a bridge appears', async () => {
-    const { page } = await openPage(browser, server, { host: false });
+    const { page } = await session.open({ host: false });
     const rejected = await page.evaluate(async () => {
       const { invoke, listen } = await import('/bridge.js');
       window.got = [];

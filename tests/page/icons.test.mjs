@@ -2,20 +2,12 @@
 // in late, and portraits that only change for a different champion.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { catalogue } from './fixtures.mjs';
-import { launch, openPage, startServer } from './support.mjs';
+import { pageSession } from './support.mjs';
 
-let browser;
-let server;
-before(async () => {
-  [browser, server] = await Promise.all([launch(), startServer()]);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = pageSession();
 
 const CATALOGUE = catalogue();
 
@@ -40,8 +32,8 @@ const settle = (page) =>
 
 describe('paintIcons', () => {
   it('adds one image per holder, marks it on load only, and names runes drawn before the catalogue', async () => {
-    server.art.missing = new Set(['/cdn/15.22.1/img/item/9999.png']);
-    const { page } = await openPage(browser, server);
+    session.server.art.missing = new Set(['/cdn/15.22.1/img/item/9999.png']);
+    const { page } = await session.open();
     await page.evaluate(async () => {
       const { tile, paintIcons } = await import('/icons.js');
       document.getElementById('results').innerHTML =
@@ -53,7 +45,7 @@ describe('paintIcons', () => {
         '<div data-icon="item3157"></div><div data-icon=""></div>';
       paintIcons();
     });
-    assert.equal(server.art.requests.length, 0, 'nothing is asked before the catalogue');
+    assert.equal(session.server.art.requests.length, 0, 'nothing is asked before the catalogue');
     assert.deepEqual((await holders(page)).map((h) => [h.imgs, h.label]), [
       [0, "Zhonya's "], [0, '#8112'], [0, '#5008'], [0, 'Flash'], [0, 'Gone'], [0, null], [0, null],
     ]);
@@ -74,7 +66,7 @@ describe('paintIcons', () => {
       { icon: 'item3157', imgs: 0, first: false, art: false, label: null, title: null },
       { icon: '', imgs: 0, first: false, art: false, label: null, title: null },
     ]);
-    const asked = (p) => server.art.requests.filter((r) => r === p).length;
+    const asked = (p) => session.server.art.requests.filter((r) => r === p).length;
     assert.equal(asked('/cdn/15.22.1/img/item/3157.png'), 1, 'a loading image is not asked for twice');
     assert.equal(asked('/cdn/15.22.1/img/spell/SummonerFlash.png'), 1);
     assert.equal(asked('/cdn/img/perk-images/Styles/Domination/Electrocute/Electrocute.png'), 1);
@@ -86,14 +78,14 @@ describe('paintIcons', () => {
     assert.equal(asked('/cdn/15.22.1/img/item/9999.png'), 2);
     assert.equal(asked('/cdn/15.22.1/img/item/3157.png'), 1);
     assert.deepEqual((await holders(page)).map((h) => h.imgs), [1, 1, 1, 1, 0, 0, 0]);
-    server.art.missing = new Set();
-    server.art.requests.length = 0;
+    session.server.art.missing = new Set();
+    session.server.art.requests.length = 0;
   });
 
   it('a refused image leaves the label shown', async () => {
-    server.art.mode = 'refuse';
+    session.server.art.mode = 'refuse';
     try {
-      const { page } = await openPage(browser, server);
+      const { page } = await session.open();
       await page.evaluate(async (cat) => {
         const { tile, paintIcons, setIcons } = await import('/icons.js');
         setIcons(cat);
@@ -105,14 +97,14 @@ describe('paintIcons', () => {
       assert.notEqual(label, 'none');
       assert.deepEqual((await holders(page)).map((h) => h.art), [false]);
     } finally {
-      server.art.mode = 'serve';
+      session.server.art.mode = 'serve';
     }
   });
 });
 
 describe('setPortrait', () => {
   it('repaints only for a different champion, and resets to the fallback without one', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     const steps = await page.evaluate(async (cat) => {
       const { setIcons, setPortrait } = await import('/icons.js');
       const holder = document.createElement('div');

@@ -2,20 +2,12 @@
 // as computed styles and boxes, and the full build photographed at 420 × 700.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { driveScript, launch, openPage, pngSize, shotPath, startServer } from './support.mjs';
+import { driveScript, pageSession, pngSize, shotPath } from './support.mjs';
 
-let browser;
-let server;
-before(async () => {
-  [browser, server] = await Promise.all([launch(), startServer()]);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = pageSession();
 
 const CATALOGUE = catalogue();
 const rgb = (hex) => {
@@ -48,7 +40,7 @@ const box = (page, sel) => page.locator(sel).first().evaluate((n) => {
 
 describe('document', () => {
   it('holds the skeleton the script and the style sheet share, with its static texts', async () => {
-    const { page } = await openPage(browser, server, { host: false });
+    const { page } = await session.open({ host: false });
     const read = await page.evaluate(() => {
       const attrs = ['hidden', 'disabled', 'role', 'aria-label', 'aria-pressed', 'aria-expanded', 'aria-controls',
         'aria-autocomplete', 'placeholder', 'autocomplete', 'spellcheck', 'list', 'data-go', 'data-role'];
@@ -113,7 +105,7 @@ describe('document', () => {
 
 describe('frame', () => {
   it('shows Search alone at load; a hidden banner takes no space, a shown one cuts its text', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     assert.equal((await box(page, '#update')).height, 0);
     assert.equal((await box(page, '#s-live')).height, 0);
     const modes = await box(page, '.modes');
@@ -136,7 +128,7 @@ describe('frame', () => {
   });
 
   it('only the screen body scrolls; the search area and the footer stay put', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     const before = [await box(page, '.search-wrap'), await box(page, '#s-search .foot')];
     const scrolled = await page.evaluate(() => {
       const results = document.getElementById('results');
@@ -151,7 +143,7 @@ describe('frame', () => {
   });
 
   it('a notice is centred in the free height and wraps at 34 characters', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     await page.evaluate(() => {
       document.querySelector('#results .empty p').textContent = 'word '.repeat(40);
     });
@@ -165,7 +157,7 @@ describe('frame', () => {
   });
 
   it('the match list covers the opponent box and the roles and scrolls past 236 px', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     await page.evaluate(() => {
       const list = document.getElementById('suggest');
       list.innerHTML = '<li role="option" aria-selected="false"><span class="sug-portrait"></span><span>Name</span></li>'.repeat(12);
@@ -184,7 +176,7 @@ describe('frame', () => {
   });
 
   it('a disabled primary button is grey, also under the pointer', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     await page.evaluate(() => {
       document.getElementById('s-live').classList.add('on');
       document.getElementById('s-search').classList.remove('on');
@@ -198,7 +190,7 @@ describe('frame', () => {
   });
 
   it('with reduced motion the hover colours change at once', async () => {
-    const { page } = await openPage(browser, server, { reducedMotion: 'reduce' });
+    const { page } = await session.open({ reducedMotion: 'reduce' });
     const durations = await page.evaluate(() =>
       ['.modes button', '.role', '.btn', '#champ'].map((s) => getComputedStyle(document.querySelector(s)).transitionDuration),
     );
@@ -208,7 +200,7 @@ describe('frame', () => {
 
 describe('written classes', () => {
   it('rails, tiles, standings and lane lines take their colours; amber only for rules', async () => {
-    const { page } = await openPage(browser, server);
+    const { page } = await session.open();
     await page.evaluate(async () => {
       const r = await import('/render.js');
       const { tile } = await import('/icons.js');
@@ -248,8 +240,8 @@ describe('written classes', () => {
   });
 
   it('a tile hides its label once its art has loaded, and keeps it while the art fails', async () => {
-    const { page } = await openPage(browser, server);
-    server.art.missing = new Set(['/cdn/15.22.1/img/item/2.png']);
+    const { page } = await session.open();
+    session.server.art.missing = new Set(['/cdn/15.22.1/img/item/2.png']);
     try {
       await page.evaluate(async (cat) => {
         const { tile, paintIcons, setIcons } = await import('/icons.js');
@@ -262,7 +254,7 @@ describe('written classes', () => {
         Array.from(document.querySelectorAll('#results .tile-l'), (l) => getComputedStyle(l).display));
       assert.deepEqual(shown, ['none', 'block']);
     } finally {
-      server.art.missing = new Set();
+      session.server.art.missing = new Set();
     }
   });
 });
@@ -270,9 +262,9 @@ describe('written classes', () => {
 describe('screenshots', () => {
   for (const [name, mode] of [['chromium-build-art.png', 'serve'], ['chromium-build-no-art.png', 'refuse']]) {
     it(`the full build at 420 × 700 with art ${mode === 'serve' ? 'served' : 'refused'}`, async () => {
-      server.art.mode = mode;
+      session.server.art.mode = mode;
       try {
-        const { page, errors } = await openPage(browser, server);
+        const { page, errors } = await session.open();
         const report = JSON.parse(await page.evaluate(`(async () => { ${driveScript(fullBuild(), CATALOGUE)} })()`));
         const file = shotPath(name);
         await page.screenshot({ path: file });
@@ -282,7 +274,7 @@ describe('screenshots', () => {
         if (mode === 'serve') assert.ok(report.images > 10, `${report.images} images in view`);
         else assert.equal(report.images, 0);
       } finally {
-        server.art.mode = 'serve';
+        session.server.art.mode = 'serve';
       }
     });
   }

@@ -1,20 +1,12 @@
 // Build rendering, checked on the document it produces: blocks, their order, texts and classes.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { HOSTILE, catalogue, fullBuild, hostileBuild } from './fixtures.mjs';
-import { DDRAGON, launch, openPage, startServer, violations } from './support.mjs';
+import { DDRAGON, pageSession, violations } from './support.mjs';
 
-let browser;
-let server;
-before(async () => {
-  [browser, server] = await Promise.all([launch(), startServer()]);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = pageSession();
 
 const CATALOGUE = catalogue();
 
@@ -41,7 +33,7 @@ window.outline = (node) => Array.from(node.children).map((c) => {
 });
 `;
 
-const open = (options = {}) => openPage(browser, server, { before: OUTLINE, ...options });
+const open = (options = {}) => session.open({ before: OUTLINE, ...options });
 
 // Draws `buildHtml` of each build into #results with the catalogue (or none) and reads it.
 async function drawn(page, builds, { withCatalogue = true, advice } = {}) {

@@ -12,6 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import tls from 'node:tls';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
@@ -266,6 +267,24 @@ export function launch() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
     ],
   });
+}
+
+// One browser and one loopback server for the tests of a file, started before them and closed
+// after: session.open(options) is openPage on them, session.server the server (its art desk).
+export function pageSession() {
+  const session = {
+    browser: null,
+    server: null,
+    open: (options) => openPage(session.browser, session.server, options),
+  };
+  before(async () => {
+    [session.browser, session.server] = await Promise.all([launch(), startServer()]);
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }
 
 // Opens the page in a fresh context at 420 × 700. Options: `host` (a FakeHost, or false for a
