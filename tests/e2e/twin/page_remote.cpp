@@ -6,6 +6,7 @@
 #include <boost/json/parse.hpp>
 
 #include "json/writer.hpp"
+#include "webkit_results.hpp"
 
 namespace qf::e2e {
 
@@ -95,18 +96,11 @@ void PageRemote::evaluate(std::int64_t id, const std::string& body) {
         view_, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                WEBKIT_WEB_VIEW(source), result, &error);
-            if (value && jsc_value_is_string(value)) {
-                char* text = jsc_value_to_string(value);
-                write_reply(pending->id, true, text);
-                g_free(text);
+            if (auto text = finish_script(source, result)) {
+                write_reply(pending->id, true, *text);
             } else {
-                write_reply(pending->id, false, error ? error->message : "no result");
+                write_reply(pending->id, false, text.error());
             }
-            if (value) g_object_unref(value);
-            if (error) g_error_free(error);
         },
         new Pending{id, {}});
 }
@@ -116,16 +110,11 @@ void PageRemote::snapshot(std::int64_t id, const std::string& file) {
         view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            GdkTexture* texture =
-                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (texture && gdk_texture_save_to_png(texture, pending->file.c_str())) {
+            if (auto saved = finish_snapshot(source, result, pending->file)) {
                 write_reply(pending->id, true, "true");
             } else {
-                write_reply(pending->id, false, error ? error->message : "not saved");
+                write_reply(pending->id, false, saved.error());
             }
-            if (texture) g_object_unref(texture);
-            if (error) g_error_free(error);
         },
         new Pending{id, file});
 }

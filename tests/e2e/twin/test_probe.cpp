@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "json/writer.hpp"
+#include "webkit_results.hpp"
 
 namespace qf::e2e {
 
@@ -107,22 +108,15 @@ void TestProbe::page_loaded(WebKitWebView* view) {
 
 void TestProbe::on_page_probed(GObject* source, GAsyncResult* result, gpointer self) {
     auto* probe = static_cast<TestProbe*>(self);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
-    if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        probe->page_result_ = text;
-        g_free(text);
+    if (auto text = finish_script(source, result)) {
+        probe->page_result_ = std::move(*text);
     } else {
         json::Writer w;
         json::Object o(w);
-        o.key("probeError").string(error ? error->message : "no result");
+        o.key("probeError").string(text.error());
         o.end();
         probe->page_result_ = std::move(w).take();
     }
-    if (value) g_object_unref(value);
-    if (error) g_error_free(error);
     webkit_web_view_get_snapshot(probe->view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                  WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &TestProbe::on_snapshot,
                                  probe);
@@ -130,17 +124,9 @@ void TestProbe::on_page_probed(GObject* source, GAsyncResult* result, gpointer s
 
 void TestProbe::on_snapshot(GObject* source, GAsyncResult* result, gpointer self) {
     auto* probe = static_cast<TestProbe*>(self);
-    GError* error = nullptr;
-    GdkTexture* texture =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (texture) {
-        auto path = (probe->folder_ / "snapshot.png").string();
-        if (!gdk_texture_save_to_png(texture, path.c_str())) probe->snapshot_error_ = "not saved";
-        g_object_unref(texture);
-    } else {
-        probe->snapshot_error_ = error ? error->message : "no snapshot";
-    }
-    if (error) g_error_free(error);
+    if (auto saved = finish_snapshot(source, result, (probe->folder_ / "snapshot.png").string());
+        !saved)
+        probe->snapshot_error_ = saved.error();
     webkit_web_view_call_async_javascript_function(probe->view_, navigation_probe, -1, nullptr,
                                                    nullptr, nullptr, nullptr,
                                                    &TestProbe::on_navigation_tried, probe);
@@ -148,16 +134,7 @@ void TestProbe::on_snapshot(GObject* source, GAsyncResult* result, gpointer self
 
 void TestProbe::on_navigation_tried(GObject* source, GAsyncResult* result, gpointer self) {
     auto* probe = static_cast<TestProbe*>(self);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
-    if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        probe->navigation_result_ = text;
-        g_free(text);
-    }
-    if (value) g_object_unref(value);
-    if (error) g_error_free(error);
+    if (auto text = finish_script(source, result)) probe->navigation_result_ = std::move(*text);
     // Give refused (or, in a fault, performed) navigations time to settle.
     g_timeout_add(
         1000,
