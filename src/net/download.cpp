@@ -96,6 +96,13 @@ struct Downloader::Impl {
                                    const std::vector<HttpHeader>& headers, const DownloadSink& sink,
                                    Hop& out);
 
+    HttpError too_large(const detail::UrlTarget& target, unsigned status) const {
+        return failure(HttpErrorKind::TooLarge,
+                       fmt::format("the download from {} is larger than the limit of {}",
+                                   target.authority, detail::format_size(options.body_limit)),
+                       status);
+    }
+
     // Runs one step with the idle deadline; a step that timed out or was cancelled closes the
     // connection and answers the error to report.
     template <class Step>
@@ -163,11 +170,7 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         break;
     }
     if (ec == http::error::body_limit) {
-        out.result = std::unexpected(
-            failure(HttpErrorKind::TooLarge,
-                    fmt::format("the download from {} is larger than the limit of {}",
-                                target.authority, detail::format_size(options.body_limit)),
-                    parser->get().result_int()));
+        out.result = std::unexpected(too_large(target, parser->get().result_int()));
         co_return;
     }
     if (ec) {
@@ -207,11 +210,7 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         if (ec == asio::ssl::error::stream_truncated) parser->put_eof(ec);
         const std::size_t got = piece.size() - body.size;
         if (ec == http::error::body_limit) {
-            out.result = std::unexpected(
-                failure(HttpErrorKind::TooLarge,
-                        fmt::format("the download from {} is larger than the limit of {}",
-                                    target.authority, detail::format_size(options.body_limit)),
-                        status));
+            out.result = std::unexpected(too_large(target, status));
             co_return;
         }
         if (ec) {

@@ -1,6 +1,5 @@
 #include "platform/wine.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "platform/env.hpp"
 #include "platform/folders.hpp"
+#include "text/unicode.hpp"
 
 namespace qf::platform {
 
@@ -32,14 +32,6 @@ std::vector<std::string_view> normalised_parts(std::string_view rest) {
     return parts;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The name of the entry of `folder` that a Windows name stands for, as Wine finds it on a
 // case-sensitive file system: the exact name when it exists, else an entry that matches it
 // ignoring ASCII case (the first in byte order when several do); none when nothing matches.
@@ -52,7 +44,7 @@ std::optional<std::string> resolve_name(const std::filesystem::path& folder,
     std::filesystem::directory_iterator it(folder, error);
     for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
         std::string entry = it->path().filename().native();
-        if (equal_ignoring_ascii_case(entry, name) && (!found || entry < *found))
+        if (text::ascii_iequals(entry, name) && (!found || entry < *found))
             found = std::move(entry);
     }
     return found;

@@ -1,9 +1,8 @@
 #include "updater_settings.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
+
+#include "platform/file.hpp"
 
 namespace qf::harness {
 
@@ -13,13 +12,12 @@ std::expected<updater::UpdaterSettings, std::string> test_updater_settings(
     if (options.update_origin) settings.origin = *options.update_origin;
     settings.public_key.clear();
     if (options.update_pubkey) {
-        std::ifstream in(*options.update_pubkey, std::ios::binary);
-        if (!in)
-            return std::unexpected(
-                fmt::format("--update-pubkey {}: cannot be read", options.update_pubkey->string()));
-        std::stringstream text;
-        text << in.rdbuf();
-        settings.public_key = text.str();
+        auto text = platform::read_file(*options.update_pubkey);
+        if (!text)
+            return std::unexpected(fmt::format("--update-pubkey {}: cannot be read: {}",
+                                               options.update_pubkey->string(),
+                                               text.error().message()));
+        settings.public_key = std::move(*text);
     }
     settings.program_file = options.program_file;
     const auto& d = options.update_deadlines;
