@@ -26,4 +26,6 @@ ReadResult<std::vector<std::string>> read_string_list(Reader& reader) {
     return texts;
 }
 
+ReadResult<void> read_null(Reader& reader) { return reader.read_unit(); }
+
 }  // namespace qf::json

@@ -20,4 +20,8 @@ ReadResult<std::vector<std::uint32_t>> read_id_list(Reader& reader);
 // a string".
 ReadResult<std::vector<std::string>> read_string_list(Reader& reader);
 
+// Only the literal null: another value fails as "invalid type: ..., expected unit", a
+// misspelt null as a syntax error.
+ReadResult<void> read_null(Reader& reader);
+
 }  // namespace qf::json

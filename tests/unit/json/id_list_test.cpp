@@ -116,7 +116,7 @@ TEST(ReadNull, OnlyTheLiteral) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Reader r(c.text);
-        auto n = r.read_unit();
+        auto n = qf::json::read_null(r);
         if (c.error.empty()) {
             EXPECT_TRUE(n) << qf::json::describe_read_error(n.error());
         } else {
