@@ -25,8 +25,8 @@ asio::awaitable<Body> fetch_body(std::shared_ptr<net::HttpClient> client, std::s
     const std::optional<unsigned> status =
         response ? std::optional(response->status) : response.error().status;
     if (status && (*status < 200 || *status > 299))
-        co_return std::unexpected(DdragonError::unreachable(
-            fmt::format("{} {} for {}", *status, net::reason_phrase(*status), url)));
+        co_return std::unexpected(
+            DdragonError::unreachable(net::status_text(*status) + " for " + url));
     if (!response) co_return std::unexpected(DdragonError::unreachable(describe(response.error())));
     co_return std::move(response->body);
 }

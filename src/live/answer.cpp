@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json/record.hpp"
 #include "json/value_reader.hpp"
 
 namespace qf::live {
@@ -11,6 +12,7 @@ namespace qf::live {
 namespace {
 
 using json::ReadResult;
+using json::store;
 
 // One member of a record: its key and how its value is read into the record.
 template <class Record>
@@ -35,13 +37,6 @@ ReadResult<Record> read_record(const boost::json::value& value, std::string_view
             return std::unexpected(std::move(read.error()));
     }
     return record;
-}
-
-template <class T, class Out>
-ReadResult<void> store(ReadResult<T> read, Out& out) {
-    if (!read) return std::unexpected(std::move(read.error()));
-    out = std::move(*read);
-    return {};
 }
 
 ReadResult<void> store_text(const boost::json::value& value, std::string& out) {

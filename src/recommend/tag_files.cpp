@@ -4,10 +4,13 @@
 #include <charconv>
 
 #include "json/id_list.hpp"
+#include "json/record.hpp"
 
 namespace qf::recommend {
 
 namespace {
+
+using json::store;
 
 constexpr std::array<std::string_view, 4> damage_texts = {"ad", "ap", "mixed", "true"};
 constexpr std::array<std::string_view, 6> answer_texts = {"armor",    "mr",          "antiheal",
@@ -30,13 +33,6 @@ json::ReadResult<json::MemberSet> read_object_record(json::Reader& r, std::strin
         auto read = *which == json::MemberSet::unknown ? r.skip_value() : read_member(*which);
         if (!read) return std::unexpected(std::move(read.error()));
     }
-}
-
-template <class T, class Out>
-json::ReadResult<void> store(json::ReadResult<T> read, Out& out) {
-    if (!read) return std::unexpected(std::move(read.error()));
-    out = std::move(*read);
-    return {};
 }
 
 // Reads a whole document with `read` and checks that only white space follows.

@@ -5,6 +5,7 @@
 
 #include "config/build_settings.hpp"
 #include "platform/env.hpp"
+#include "platform/folders.hpp"
 #include "platform/open_url.hpp"
 #include "platform/restart.hpp"
 #include "updater/minisign.hpp"
@@ -51,12 +52,12 @@ UpdaterSettings product_settings() {
         auto text = decode_base64(config::build::update_pubkey);
         settings.public_key = text ? *text : std::string(config::build::update_pubkey);
     }
-    std::error_code ec;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto executable = platform::executable_path();
     const auto appimage = platform::env_var_os("APPIMAGE");
-    if (!ec || (appimage && !appimage->empty()))
-        settings.program_file = program_file_from(
-            appimage ? std::optional<std::string>(*appimage) : std::nullopt, executable);
+    if (executable || (appimage && !appimage->empty()))
+        settings.program_file =
+            program_file_from(appimage ? std::optional<std::string>(*appimage) : std::nullopt,
+                              executable.value_or(std::filesystem::path()));
     settings.restart = restart_into;
     settings.open_url = [](std::string_view url) { return platform::open_url(url); };
     settings.current_version = std::string(config::build::version);
