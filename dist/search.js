@@ -1,7 +1,7 @@
 // The Search screen: the champion combobox, the opponent box, the role strip and the lookups they
 // start; also the roster's display names (`nameFor`) and the switch between the two screens.
 
-import { invoke, el } from './bridge.js';
+import { errorText, invoke, el } from './bridge.js';
 import { escape } from './format.js';
 import { paintIcons } from './icons.js';
 import { message, render } from './render.js';
@@ -77,10 +77,6 @@ export function fillRoster() {
   const roster = document.getElementById('roster');
   if (!roster) return;
   roster.innerHTML = champions.map((c) => '<option value="' + escape(c.name) + '"></option>').join('');
-}
-
-function errorText(error) {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export async function lookup() {
