@@ -3,7 +3,7 @@
 // given only to suggestions of the rule engine, never to a statistic.
 
 import { el } from './bridge.js';
-import { count, escape, percent, railFor, statLine } from './format.js';
+import { count, escape, hasText, percent, railFor, statLine } from './format.js';
 import { paintIcons, perkName, tile } from './icons.js';
 
 const results = el('results');
@@ -20,10 +20,6 @@ export const priorityOrder = ['rush', 'core', 'situational'];
 
 // The empty advice: nobody's reasoning, no item marked.
 export const NO_ADVICE = Object.freeze({ championKey: null, reasons: new Map() });
-
-function hasText(value) {
-  return typeof value === 'string' && value.trim() !== '';
-}
 
 function list(value) {
   return Array.isArray(value) ? value : [];
