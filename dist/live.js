@@ -178,6 +178,7 @@ export function clearLive() {
   advice = NO_ADVICE;
 }
 
+// Fills the build slot from the held build; the caller paints.
 export function drawLiveBuild() {
   if (!liveBuild) return;
   const { error, lookup } = liveBuild;
@@ -192,7 +193,6 @@ export function drawLiveBuild() {
     const blocks = buildHtml(lookup, advice);
     buildSlot = note + (blocks || emptyHtml(`${lookup.champion.name} came back with an empty build.`));
   }
-  paintBody();
 }
 
 function reset() {
@@ -265,6 +265,7 @@ export function onBuild(payload) {
   if (locked && payload.championKey !== locked.championKey) return;
   liveBuild = payload;
   drawLiveBuild();
+  paintBody();
 }
 
 export function onSuggestions(payload) {
