@@ -101,8 +101,7 @@ export async function lookup() {
   try {
     const answer = await invoke('fetch_build', { champion, role, opponent });
     if (ticket !== inFlight) return;
-    if (opponent !== '') render(answer, shownVs);
-    else render(answer);
+    render(answer, shownVs);
   } catch (error) {
     if (ticket !== inFlight) return;
     message(errorText(error), true);
