@@ -110,7 +110,7 @@ export function tileLabelText(name) {
 }
 
 // The label of a tile, escaped: the name when there is one, else "#" and the id.
-export function tileLabel(id, name) {
+function tileLabel(id, name) {
   return escape(hasText(name) ? tileLabelText(name) : '#' + id);
 }
 

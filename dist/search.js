@@ -37,7 +37,7 @@ export function nameFor(key) {
 }
 
 // Lower-cased, with everything outside a–z and 0–9 removed: what players type and keys share.
-export function normalise(text) {
+function normalise(text) {
   return String(text).toLowerCase().replace(/[^a-z0-9]/g, '');
 }
 
@@ -61,7 +61,7 @@ function score(entry, q) {
 }
 
 // Ranked, not filtered: an exact match first, then prefixes, initials and the rest.
-export function matchChampions(query, limit = 8) {
+function matchChampions(query, limit = 8) {
   const q = normalise(query);
   if (q === '') return [];
   const ranked = [];
@@ -121,7 +121,7 @@ function rowHtml(entry, index) {
   );
 }
 
-export function closeSuggestions() {
+function closeSuggestions() {
   matches = [];
   highlighted = -1;
   suggest.hidden = true;
@@ -129,7 +129,7 @@ export function closeSuggestions() {
   champInput.setAttribute('aria-expanded', 'false');
 }
 
-export function drawSuggestions() {
+function drawSuggestions() {
   if (matches.length === 0) {
     closeSuggestions();
     return;
@@ -148,7 +148,7 @@ export function move(step) {
   if (rows[highlighted]) rows[highlighted].scrollIntoView({ block: 'nearest' });
 }
 
-export function choose(entry) {
+function choose(entry) {
   picked = entry;
   champInput.value = entry.name;
   closeSuggestions();
