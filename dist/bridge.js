@@ -9,6 +9,11 @@ export function invoke(cmd, args) {
   return host.invoke(cmd, args);
 }
 
+// The text of a rejected command, for the user.
+export function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
 // Subscribes `handler` to a native event for the life of the window; it gets the payload only.
 export function listen(event, handler) {
   const host = globalThis.__HOST__;

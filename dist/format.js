@@ -36,6 +36,11 @@ export function railFor(stats) {
   return 'rail lo';
 }
 
+// A string with something other than white space in it.
+export function hasText(value) {
+  return typeof value === 'string' && value.trim() !== '';
+}
+
 const references = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
 // Safe as element text and inside a double-quoted attribute. Escape each text exactly once.

@@ -1,7 +1,7 @@
 // Icon art from Data Dragon. Art is an enhancement: every tile shows its text label and every
 // portrait its fallback text first, and an image is laid over them only once it has loaded.
 
-import { escape } from './format.js';
+import { escape, hasText } from './format.js';
 
 // The service's origin; the content security policy admits images from it and nowhere else.
 export const DDRAGON = 'https://ddragon.leagueoflegends.com';
@@ -109,12 +109,8 @@ export function tileLabelText(name) {
   return Array.from(name.trim()).slice(0, 9).join('');
 }
 
-function hasText(name) {
-  return typeof name === 'string' && name.trim() !== '';
-}
-
 // The label of a tile, escaped: the name when there is one, else "#" and the id.
-export function tileLabel(id, name) {
+function tileLabel(id, name) {
   return escape(hasText(name) ? tileLabelText(name) : '#' + id);
 }
 

@@ -45,13 +45,13 @@ function roleLabel(word) {
   return Object.hasOwn(roleLabels, word) ? roleLabels[word] : word;
 }
 
-export function laneLabel(position) {
+function laneLabel(position) {
   // Practice Tool, customs and ARAM assign no lane; a blank line would read as a fault.
   if (position === undefined || position === null || position === '') return 'No lane in this mode';
   return roleLabel(position);
 }
 
-export function offlineHtml() {
+function offlineHtml() {
   let inner = "<p>League isn't running. This screen fills itself when you lock a champion.</p>";
   if (searchedPaths.length > 0) {
     inner += '<details class="where"><summary>Where this app looked</summary><ul>';
@@ -84,7 +84,7 @@ function lockfileHtml(status) {
   );
 }
 
-export function wantClientSettings() {
+function wantClientSettings() {
   if (clientSettings !== undefined) return;
   clientSettings = null;
   invoke('client_settings')
@@ -98,7 +98,7 @@ export function wantClientSettings() {
     .catch(() => {});
 }
 
-export function inferredNote(build) {
+function inferredNote(build) {
   return (
     '<div class="thin"><b>No lane in this mode.</b> Showing ' +
     escape(String(build.champion.name)) + ' ' + escape(String(roleLabel(build.role))) +
@@ -106,7 +106,7 @@ export function inferredNote(build) {
   );
 }
 
-export function stateTitle(standing) {
+function stateTitle(standing) {
   const footing = standing ? standing.footing : null;
   if (footing === 'behind') return 'Because you are behind';
   if (footing === 'ahead') return 'Because you are ahead';
@@ -117,7 +117,7 @@ function firstTwo(text) {
   return Array.from(text).slice(0, 2).join('').toUpperCase();
 }
 
-export function paintHeader() {
+function paintHeader() {
   // A game, running or finished, outranks the client.
   const game = playing || lastGame;
   const key = (game && game.championKey) ?? (locked ? locked.championKey : null) ?? null;
@@ -145,7 +145,7 @@ export function paintHeader() {
   livePill.className = pill.connected ? 'pill' : 'pill off';
 }
 
-export function paintBody() {
+function paintBody() {
   const pieces = [];
   if (playing) {
     if (playing.standing) pieces.push(standingBlock(playing.standing));
@@ -164,12 +164,12 @@ export function paintBody() {
   paintIcons();
 }
 
-export function paintLive() {
+function paintLive() {
   paintHeader();
   paintBody();
 }
 
-export function clearLive() {
+function clearLive() {
   buildSlot = '';
   threatSlot = '';
   gapsSlot = '';
@@ -178,7 +178,8 @@ export function clearLive() {
   advice = NO_ADVICE;
 }
 
-export function drawLiveBuild() {
+// Fills the build slot from the held build; the caller paints.
+function drawLiveBuild() {
   if (!liveBuild) return;
   const { error, lookup } = liveBuild;
   if (error !== null && error !== undefined) {
@@ -192,7 +193,6 @@ export function drawLiveBuild() {
     const blocks = buildHtml(lookup, advice);
     buildSlot = note + (blocks || emptyHtml(`${lookup.champion.name} came back with an empty build.`));
   }
-  paintBody();
 }
 
 function reset() {
@@ -265,6 +265,7 @@ export function onBuild(payload) {
   if (locked && payload.championKey !== locked.championKey) return;
   liveBuild = payload;
   drawLiveBuild();
+  paintBody();
 }
 
 export function onSuggestions(payload) {

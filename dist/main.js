@@ -1,7 +1,7 @@
 // quillforge page script: connects the page to the native side and runs the update banner.
 // Everything it calls is defined (and every required element looked up) by the imports.
 
-import { invoke, listen, el } from './bridge.js';
+import { errorText, invoke, listen, el } from './bridge.js';
 import { escape } from './format.js';
 import { paintIcons, setIcons } from './icons.js';
 import { fillRoster, setChampions } from './search.js';
@@ -10,10 +10,6 @@ import { onBuild, onGameState, onStatus, onSuggestions } from './live.js';
 // An answer that no user waits for: applied when it comes, and silent when it fails.
 function quietly(request, apply) {
   request.then(apply).catch(() => {});
-}
-
-function errorText(error) {
-  return error instanceof Error ? error.message : String(error);
 }
 
 // The reply of client_status is older than any status event handled before it.

@@ -3,7 +3,7 @@
 // given only to suggestions of the rule engine, never to a statistic.
 
 import { el } from './bridge.js';
-import { count, escape, percent, railFor, statLine } from './format.js';
+import { count, escape, hasText, percent, railFor, statLine } from './format.js';
 import { paintIcons, perkName, tile } from './icons.js';
 
 const results = el('results');
@@ -11,19 +11,15 @@ const importRunes = el('import-runes');
 const importItems = el('import-items');
 
 // When to buy a suggested item: advice is worded, never numbered.
-export const priorityLabels = {
+const priorityLabels = {
   rush: 'next back',
   core: 'in the core path',
   situational: 'if it turns that way',
 };
-export const priorityOrder = ['rush', 'core', 'situational'];
+const priorityOrder = ['rush', 'core', 'situational'];
 
 // The empty advice: nobody's reasoning, no item marked.
 export const NO_ADVICE = Object.freeze({ championKey: null, reasons: new Map() });
-
-function hasText(value) {
-  return typeof value === 'string' && value.trim() !== '';
-}
 
 function list(value) {
   return Array.isArray(value) ? value : [];
@@ -62,7 +58,7 @@ function itemName(itemNames, id) {
 }
 
 // One advice row: the items of neighbouring suggestions that share a reason, the reason once.
-export function sugRow(group, itemNames) {
+function sugRow(group, itemNames) {
   if (group.length === 0) return '';
   const names = group.map((s) => itemName(itemNames, s.itemId));
   const tiles = group.map((s, i) => tile(s.itemId, names[i], 'tile rule', 'item', names[i]));
@@ -110,14 +106,14 @@ export function standingBlock(standing) {
   );
 }
 
-export function runeRow(treeName, inner) {
+function runeRow(treeName, inner) {
   if (!inner) return '';
   const head = hasText(treeName) ? '<span class="rune-tree">' + escape(treeName) + '</span>' : '';
   return '<div class="rune-row">' + head + '<div class="row">' + inner + '</div></div>';
 }
 
 // Three rows, so the secondary runes and the shards never share one.
-export function runeBlock(page) {
+function runeBlock(page) {
   const primary = list(page.primary);
   const perkTile = (cls) => (n) => tile(n, perkName(n), cls, 'perk');
   const primaryTiles =
@@ -133,13 +129,13 @@ export function runeBlock(page) {
   return block(page.label ?? 'Runes', statLine(page.stats), rows, railFor(page.stats));
 }
 
-export function summonerBlock(set) {
+function summonerBlock(set) {
   const tiles = list(set.spells).map((s) => tile(s.id, s.name, 'tile', 'spell')).join('');
   return block('Summoners', statLine(set.stats), '<div class="row">' + tiles + '</div>', railFor(set.stats));
 }
 
 // The core path is a sequence, so it is numbered.
-export function coreBlock(group) {
+function coreBlock(group) {
   const columns = list(group.items)
     .map(
       (item, i) =>
@@ -155,7 +151,7 @@ export function coreBlock(group) {
   );
 }
 
-export function itemTitle(item, stats) {
+function itemTitle(item, stats) {
   const tail = [];
   const rate = percent(stats?.winRate);
   if (rate !== null) tail.push(rate);
@@ -166,7 +162,7 @@ export function itemTitle(item, stats) {
 }
 
 // Starting items: one group is one purchase, so one win rate speaks for all of it.
-export function itemRowBlock(title, groups) {
+function itemRowBlock(title, groups) {
   const first = list(groups)[0];
   if (!first) return '';
   const tiles = list(first.items)
@@ -177,7 +173,7 @@ export function itemRowBlock(title, groups) {
 
 // A menu to pick from (boots, situational items), most played first. A rule flag sits beside
 // the statistics and never replaces them.
-export function alternativesBlock(title, groups, advice = NO_ADVICE) {
+function alternativesBlock(title, groups, advice = NO_ADVICE) {
   const options = [];
   for (const group of list(groups)) {
     for (const item of list(group.items)) options.push({ item, stats: group.stats });
@@ -206,7 +202,7 @@ export function alternativesBlock(title, groups, advice = NO_ADVICE) {
   return block(title, meta, '<div class="seq">' + columns + '</div>', railFor(options[0].stats));
 }
 
-export function skillBlock(skills) {
+function skillBlock(skills) {
   const priority = list(skills?.priority);
   const order = list(skills?.order);
   if (priority.length === 0 && order.length === 0) return '';

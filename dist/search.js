@@ -1,7 +1,7 @@
 // The Search screen: the champion combobox, the opponent box, the role strip and the lookups they
 // start; also the roster's display names (`nameFor`) and the switch between the two screens.
 
-import { invoke, el } from './bridge.js';
+import { errorText, invoke, el } from './bridge.js';
 import { escape } from './format.js';
 import { paintIcons } from './icons.js';
 import { message, render } from './render.js';
@@ -37,7 +37,7 @@ export function nameFor(key) {
 }
 
 // Lower-cased, with everything outside a–z and 0–9 removed: what players type and keys share.
-export function normalise(text) {
+function normalise(text) {
   return String(text).toLowerCase().replace(/[^a-z0-9]/g, '');
 }
 
@@ -61,7 +61,7 @@ function score(entry, q) {
 }
 
 // Ranked, not filtered: an exact match first, then prefixes, initials and the rest.
-export function matchChampions(query, limit = 8) {
+function matchChampions(query, limit = 8) {
   const q = normalise(query);
   if (q === '') return [];
   const ranked = [];
@@ -77,10 +77,6 @@ export function fillRoster() {
   const roster = document.getElementById('roster');
   if (!roster) return;
   roster.innerHTML = champions.map((c) => '<option value="' + escape(c.name) + '"></option>').join('');
-}
-
-function errorText(error) {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export async function lookup() {
@@ -105,8 +101,7 @@ export async function lookup() {
   try {
     const answer = await invoke('fetch_build', { champion, role, opponent });
     if (ticket !== inFlight) return;
-    if (opponent !== '') render(answer, shownVs);
-    else render(answer);
+    render(answer, shownVs);
   } catch (error) {
     if (ticket !== inFlight) return;
     message(errorText(error), true);
@@ -126,7 +121,7 @@ function rowHtml(entry, index) {
   );
 }
 
-export function closeSuggestions() {
+function closeSuggestions() {
   matches = [];
   highlighted = -1;
   suggest.hidden = true;
@@ -134,7 +129,7 @@ export function closeSuggestions() {
   champInput.setAttribute('aria-expanded', 'false');
 }
 
-export function drawSuggestions() {
+function drawSuggestions() {
   if (matches.length === 0) {
     closeSuggestions();
     return;
@@ -153,7 +148,7 @@ export function move(step) {
   if (rows[highlighted]) rows[highlighted].scrollIntoView({ block: 'nearest' });
 }
 
-export function choose(entry) {
+function choose(entry) {
   picked = entry;
   champInput.value = entry.name;
   closeSuggestions();

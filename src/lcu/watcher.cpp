@@ -19,9 +19,7 @@ namespace {
 
 constexpr auto receiver_gone = runtime::Delivery::receiver_gone;
 
-bool is_delete(std::string_view event_type) {
-    return text::ascii_lowercase(event_type) == "delete";
-}
+bool is_delete(std::string_view event_type) { return text::ascii_iequals(event_type, "delete"); }
 
 boost::asio::awaitable<void> pause(std::chrono::steady_clock::duration duration) {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
