@@ -24,7 +24,7 @@ asio::awaitable<Body> fetch_body(std::shared_ptr<net::HttpClient> client, std::s
     // The status is judged before the body: a refusal whose body then breaks is still a refusal.
     const std::optional<unsigned> status =
         response ? std::optional(response->status) : response.error().status;
-    if (status && (*status < 200 || *status > 299))
+    if (status && !net::is_success_status(*status))
         co_return std::unexpected(
             DdragonError::unreachable(net::status_text(*status) + " for " + url));
     if (!response) co_return std::unexpected(DdragonError::unreachable(describe(response.error())));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "json/value_reader.hpp"
+#include "net/status.hpp"
 
 namespace qf::live {
 
@@ -32,7 +33,7 @@ fetch_all_game_data(net::HttpClient& http, std::string_view base) {
         co_return Result(std::nullopt);
     }
     if (*status == 404) co_return Result(std::nullopt);
-    if (*status < 200 || *status > 299) {
+    if (!net::is_success_status(*status)) {
         co_return Result(std::unexpect,
                          LiveClientError::unexpected_status(static_cast<std::uint16_t>(*status),
                                                             std::string(all_game_data_path)));

@@ -4,6 +4,7 @@
 #include "net/connection.hpp"
 #include "net/header_check.hpp"
 #include "net/redirect.hpp"
+#include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
 
@@ -189,7 +190,7 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
             co_return;
         }
     }
-    if (status < 200 || status > 299) {
+    if (!is_success_status(status)) {
         out.result = DownloadResult{status, 0};
         co_return;
     }

@@ -11,6 +11,11 @@ namespace qf::net {
 // (306, 418) and codes defined elsewhere (102, 207, 429, ...) count as unknown.
 std::string_view reason_phrase(unsigned status) noexcept;
 
+// A status of the success class, 200 to 299.
+constexpr bool is_success_status(unsigned status) noexcept {
+    return status >= 200 && status <= 299;
+}
+
 // The code and its phrase joined by a blank: "404 Not Found", "799 <unknown status code>".
 std::string status_text(unsigned status);
 

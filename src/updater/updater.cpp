@@ -25,8 +25,6 @@ UpdateError error(UpdateErrorKind kind, std::string detail = {}) {
     return UpdateError{kind, std::move(detail)};
 }
 
-bool success(unsigned status) { return status >= 200 && status <= 299; }
-
 // The product's host is https only; a test host on plain http may name plain http addresses.
 bool acceptable_download_url(std::string_view url, std::string_view origin) {
     if (url.starts_with("https://")) return true;
@@ -93,7 +91,7 @@ asio::awaitable<std::expected<std::optional<UpdateOffer>, UpdateError>> Updater:
     if (!answer)
         co_return std::unexpected(
             error(UpdateErrorKind::ManifestRequest, net::describe(answer.error())));
-    if (!success(answer->status))
+    if (!net::is_success_status(answer->status))
         co_return std::unexpected(
             error(UpdateErrorKind::ManifestStatus, net::status_text(answer->status)));
 
@@ -163,7 +161,7 @@ asio::awaitable<std::expected<void, UpdateError>> Updater::install(asio::any_io_
     if (!downloaded)
         co_return std::unexpected(
             error(UpdateErrorKind::DownloadRequest, net::describe(downloaded.error())));
-    if (!success(downloaded->status))
+    if (!net::is_success_status(downloaded->status))
         co_return std::unexpected(
             error(UpdateErrorKind::DownloadStatus, net::status_text(downloaded->status)));
 

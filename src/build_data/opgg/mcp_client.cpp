@@ -34,8 +34,6 @@ std::optional<std::string_view> clean_header(const net::HttpResponse& response,
     return value;
 }
 
-bool is_success(unsigned status) noexcept { return status >= 200 && status <= 299; }
-
 // One JSON value from text: an array gives its elements, anything else itself; text that
 // is not JSON gives nothing.
 void add_messages(std::string_view text, std::vector<json::value>& messages) {
@@ -101,7 +99,7 @@ boost::asio::awaitable<McpResult<McpExchange>> McpClient::post_message(
         co_return exchange;
     }
     if (text::is_blank(body)) {
-        if (is_success(response.status)) {
+        if (net::is_success_status(response.status)) {
             exchange.outcome = McpExchange::Accepted{};
             co_return exchange;
         }
@@ -120,7 +118,7 @@ boost::asio::awaitable<McpResult<McpExchange>> McpClient::post_message(
         exchange.outcome = McpExchange::Reply{std::move(*reply)};
         co_return exchange;
     }
-    if (is_success(response.status))
+    if (net::is_success_status(response.status))
         co_return std::unexpected(ProviderError::protocol(
             provider_, fmt::format("unreadable response: {}", clip_body(body))));
     co_return std::unexpected(ProviderError::protocol(
