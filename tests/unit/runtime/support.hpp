@@ -4,13 +4,14 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 
 namespace qf::test {
 
@@ -56,19 +57,36 @@ asio::awaitable<T> await_future(std::future<T>& future) {
 }
 
 // Runs every task on a strand of its own (so they run in parallel) and waits for all of them;
-// rethrows the first exception.
+// rethrows the first exception. The last task to end wakes the joiner on the joiner's own
+// executor, so nothing of the join is touched from two threads at once.
 inline asio::awaitable<void> join_all(asio::any_io_executor executor,
                                       std::vector<asio::awaitable<void>> tasks) {
-    using Op = decltype(asio::co_spawn(asio::make_strand(executor),
-                                       std::declval<asio::awaitable<void>>(), asio::deferred));
-    std::vector<Op> ops;
+    struct Join {
+        explicit Join(asio::any_io_executor joiner, std::size_t count)
+            : timer(joiner, asio::steady_timer::time_point::max()), remaining(count) {}
+        asio::steady_timer timer;
+        std::mutex mutex;
+        std::size_t remaining;
+        std::exception_ptr first;
+    };
+    auto join = std::make_shared<Join>(co_await asio::this_coro::executor, tasks.size());
     for (auto& task : tasks)
-        ops.push_back(asio::co_spawn(asio::make_strand(executor), std::move(task), asio::deferred));
-    auto [order, errors] = co_await asio::experimental::make_parallel_group(std::move(ops))
-                               .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
-    (void)order;
-    for (auto& error : errors)
-        if (error) std::rethrow_exception(error);
+        asio::co_spawn(
+            asio::make_strand(executor), std::move(task), [join](std::exception_ptr error) {
+                std::lock_guard lock(join->mutex);
+                if (error && !join->first) join->first = error;
+                if (--join->remaining == 0)
+                    asio::post(join->timer.get_executor(), [join] { join->timer.cancel(); });
+            });
+    for (;;) {
+        {
+            std::lock_guard lock(join->mutex);
+            if (join->remaining == 0) break;
+        }
+        boost::system::error_code ec;
+        co_await join->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (join->first) std::rethrow_exception(join->first);
 }
 
 }  // namespace qf::test
