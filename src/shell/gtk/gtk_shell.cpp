@@ -94,6 +94,9 @@ struct Window {
     WebKitUserContentManager* content = nullptr;
     bool first_load_done = false;
     std::deque<HeldEvent> held;
+    // Reloads after the page's web process ended, and when the last one was (monotonic µs).
+    int quick_reloads = 0;
+    gint64 last_reload = 0;
 };
 
 struct Application::Impl final : detail::Backend {
@@ -220,6 +223,32 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (window->impl->observer) window->impl->observer->page_loaded(view);
 }
 
+// A web process that ends under the page (a crash, or its memory limit) leaves a blank view that
+// answers nothing: the page is loaded again, and asks for its state as at start. Reloads that
+// follow each other within a minute stop after the third, so a page that kills its process every
+// time does not spin.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* window = static_cast<Window*>(data);
+    const char* how = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "exceeded its memory limit"
+                          : "crashed";
+    constexpr gint64 quick = 60 * G_USEC_PER_SEC;
+    constexpr int quick_reload_limit = 3;
+    const gint64 now = g_get_monotonic_time();
+    if (window->last_reload == 0 || now - window->last_reload > quick) window->quick_reloads = 0;
+    if (window->quick_reloads == quick_reload_limit) {
+        log_line(fmt::format("the page's web process {} again; not loading the page again", how));
+        return;
+    }
+    ++window->quick_reloads;
+    window->last_reload = now;
+    log_line(fmt::format("the page's web process {}; loading the page again", how));
+    const std::string uri = fmt::format("{}{}", app_origin, window->config->page);
+    webkit_web_view_load_uri(view, uri.c_str());
+}
+
 // GTK 4 takes window icons from the icon theme; the program's own icon is raw pixels, so it is
 // handed to the toplevel once it exists (X11 shows it as _NET_WM_ICON).
 void on_realize(GtkWidget* widget, gpointer data) {
@@ -313,6 +342,7 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
     if (config.min_size) {
         gtk_widget_set_size_request(GTK_WIDGET(w->view), config.min_size->width,
                                     config.min_size->height);

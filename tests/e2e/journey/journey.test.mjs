@@ -39,18 +39,27 @@ async function until(probe, what, timeout = 15000) {
   throw new Error('timed out waiting for ' + what + '; the window shows ' + JSON.stringify(seen));
 }
 
+// A line of JSON, also when another writer of the same stream (a library, a child process) left
+// text without a line end before it: read from the first '{' that starts a whole value.
+function parseLine(line) {
+  for (let i = line.indexOf('{'); i >= 0; i = line.indexOf('{', i + 1)) {
+    try {
+      return JSON.parse(line.slice(i));
+    } catch {
+      // not from here
+    }
+  }
+  return undefined;
+}
+
 // Reads JSON lines from a child's stdout; `next(match)` gives the first unread line that matches.
 class Lines {
   constructor(stream) {
     this.seen = [];
     this.waiters = [];
     createInterface({ input: stream }).on('line', (line) => {
-      let value;
-      try {
-        value = JSON.parse(line);
-      } catch {
-        return;
-      }
+      const value = parseLine(line);
+      if (value === undefined) return;
       this.seen.push(value);
       for (const w of this.waiters.splice(0)) w();
     });
@@ -259,14 +268,61 @@ class Window {
   }
 }
 
+let launches = 0;
+
+// A command's output, or what it printed and why it failed.
+function output(cmd, args) {
+  try {
+    return execFileSync(cmd, args, { encoding: 'utf8', timeout: 20000, stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (e) {
+    return String(e.stdout ?? '') + String(e.message);
+  }
+}
+
+// The process and everything it started: [pid, ppid, stat, elapsed, rss, command…] each.
+function processTree(pid) {
+  const rows = output('ps', ['-eo', 'pid=,ppid=,stat=,etime=,rss=,args=']).split('\n').map((r) => r.trim().split(/\s+/));
+  const tree = new Set([String(pid)]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const r of rows) {
+      if (tree.has(r[1]) && !tree.has(r[0])) {
+        tree.add(r[0]);
+        grew = true;
+      }
+    }
+  }
+  return rows.filter((r) => tree.has(r[0]));
+}
+
+// What a start that never showed its page leaves to go on: the program's stderr, its process
+// tree and where its threads stand.
+function startFailure(reason, child, stderrFile) {
+  const parts = [reason, '--- stderr:', fs.readFileSync(stderrFile, 'utf8')];
+  if (child.exitCode === null && child.signalCode === null) {
+    parts.push('--- processes (pid ppid stat elapsed rss command):',
+      ...processTree(child.pid).map((r) => r.join(' ').slice(0, 200)));
+    parts.push('--- threads:', output('gdb', ['-p', String(child.pid), '-batch', '-ex', 'thread apply all bt 15']));
+    child.kill('SIGKILL');
+  }
+  return new Error(parts.join('\n'));
+}
+
 async function startProgram(dir, env, args) {
+  const stderrFile = path.join(dir, `stderr-${++launches}.txt`);
+  const stderr = fs.openSync(stderrFile, 'w');
   const child = spawn(TWIN, args, {
     cwd: dir,
     env: { ...process.env, ...env, QUILLFORGE_E2E_REMOTE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
-    stdio: ['pipe', 'pipe', fs.openSync(path.join(dir, 'stderr.txt'), 'w')],
+    stdio: ['pipe', 'pipe', stderr],
   });
+  fs.closeSync(stderr);
+  child.stderrFile = stderrFile;
   const lines = new Lines(child.stdout);
-  await lines.next((l) => l.loaded === true, 30000);
+  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(signal ?? 'status ' + code)));
+  const loaded = lines.next((l) => l.loaded === true, 30000).then(() => null, () => 'no page load in 30 s');
+  const failed = await Promise.race([loaded, ended.then((how) => 'the program ended (' + how + ') before its page loaded')]);
+  if (failed) throw startFailure(failed, child, stderrFile);
   const window = new Window(child, lines);
   await window.calibrate();
   return window;
@@ -356,7 +412,7 @@ after(async () => {
   lcu?.stop();
   live?.stop();
   updates?.stop();
-  // Kept after a failure, for the program's stderr.txt.
+  // Kept after a failure, for the program's stderr-<launch>.txt.
   if (dir && !process.exitCode) fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -469,5 +525,30 @@ test('a program started during champion select shows the lock and its build', as
   assert.equal(shown.screen, 's-live');
   assert.equal(shown.name, 'Zyra');
   await window.shot('started-in-champ-select');
+});
+
+test('a crashed web process: the page comes back, asks again and hears events', async () => {
+  // The sandbox's launchers carry the web process's name in their arguments; the process itself
+  // is the one whose program it is.
+  const webProcess = () => processTree(window.child.pid).find((r) => r[5].endsWith('/WebKitWebProcess'));
+  const crashed = webProcess();
+  assert.ok(crashed, 'the page runs in a web process of the program');
+  await window.evaluate('window.__e2eBeforeCrash = true;');
+  process.kill(Number(crashed[0]), 'SIGKILL');
+  // The new page asks for what it shows at start: here the source label.
+  await until(async () => {
+    const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
+      .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
+    return r?.source === 'quillforge' ? r : null;
+  }, 'the page loaded again');
+  assert.notEqual(webProcess()?.[0], crashed[0]);
+  assert.match(fs.readFileSync(window.child.stderrFile, 'utf8'),
+    /^quillforge: the page's web process crashed; loading the page again$/m);
+  // The next champion select reaches the new page.
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
+  await until(async () => (await window.read()).pill === 'In select', 'the next champion select');
+  await window.shot('after-a-web-process-crash');
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
   await lcu.command({ cmd: 'session', data: null });
 });
