@@ -378,12 +378,24 @@ function launchProgram() {
   ]);
 }
 
+// Ends the program and waits (a while) for its web and network processes to end as well, so the
+// next start meets none of them.
 async function stopProgram() {
   if (!window) return;
+  const helpers = processTree(window.child.pid).slice(1).map((r) => Number(r[0]));
   const ended = new Promise((r) => window.child.once('exit', r));
   window.child.kill();
   await ended;
   window = null;
+  // A zombie has ended; whether the container's init reaps it soon is not ours to wait for.
+  const alive = (pid) => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      return false;
+    }
+  };
+  for (const end = Date.now() + 10000; helpers.some(alive) && Date.now() < end;) await sleep(50);
 }
 
 before(async () => {
