@@ -82,7 +82,8 @@ struct HeldEvent {
     std::string payload_json;
 };
 
-// Events emitted before a window's first page load has finished would reach no listener, so they
+// Events emitted while a window has no listening page (before its first page load has finished,
+// or while the page loads again after its web process ended) would reach no listener, so they
 // are held (the newest ones, at most this many) and delivered in order right after that load.
 constexpr std::size_t held_event_limit = 64;
 
@@ -92,7 +93,7 @@ struct Window {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
-    bool first_load_done = false;
+    bool page_listens = false;
     std::deque<HeldEvent> held;
     // Reloads after the page's web process ended, and when the last one was (monotonic µs).
     int quick_reloads = 0;
@@ -134,7 +135,7 @@ struct Application::Impl final : detail::Backend {
         if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return;
         for (const auto& w : windows) {
             if (!config::window_may_listen(context.capabilities, w->config->label)) continue;
-            if (!w->first_load_done) {
+            if (!w->page_listens) {
                 if (w->held.size() == held_event_limit) w->held.pop_front();
                 w->held.push_back({name, payload_json});
                 continue;
@@ -145,7 +146,7 @@ struct Application::Impl final : detail::Backend {
 
     // Hands the held events to the page, oldest first; later events go straight through.
     void release_held_events(Window& w) {
-        w.first_load_done = true;
+        w.page_listens = true;
         std::deque<HeldEvent> held;
         held.swap(w.held);
         for (const auto& e : held) send_event(w, e.name, e.payload_json);
@@ -219,7 +220,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     if (!uri || !is_app_uri(uri)) return;
     write_load_stamp();
-    if (!window->first_load_done) window->impl->release_held_events(*window);
+    if (!window->page_listens) window->impl->release_held_events(*window);
     if (window->impl->observer) window->impl->observer->page_loaded(view);
 }
 
@@ -244,6 +245,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     }
     ++window->quick_reloads;
     window->last_reload = now;
+    window->page_listens = false;
     log_line(fmt::format("the page's web process {}; loading the page again", how));
     const std::string uri = fmt::format("{}{}", app_origin, window->config->page);
     webkit_web_view_load_uri(view, uri.c_str());

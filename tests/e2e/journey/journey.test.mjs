@@ -539,7 +539,7 @@ test('a program started during champion select shows the lock and its build', as
   await window.shot('started-in-champ-select');
 });
 
-test('a crashed web process: the page comes back, asks again and hears events', async () => {
+test('a crashed web process: the page comes back, asks again and hears what came meanwhile', async () => {
   // The sandbox's launchers carry the web process's name in their arguments; the process itself
   // is the one whose program it is.
   const webProcess = () => processTree(window.child.pid).find((r) => r[5].endsWith('/WebKitWebProcess'));
@@ -547,19 +547,20 @@ test('a crashed web process: the page comes back, asks again and hears events', 
   assert.ok(crashed, 'the page runs in a web process of the program');
   await window.evaluate('window.__e2eBeforeCrash = true;');
   process.kill(Number(crashed[0]), 'SIGKILL');
-  // The new page asks for what it shows at start: here the source label.
-  await until(async () => {
-    const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
-      .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
-    return r?.source === 'quillforge' ? r : null;
-  }, 'the page loaded again');
-  assert.notEqual(webProcess()?.[0], crashed[0]);
-  assert.match(fs.readFileSync(window.child.stderrFile, 'utf8'),
-    /^quillforge: the page's web process crashed; loading the page again$/m);
-  // The next champion select reaches the new page.
+  const logged = /^quillforge: the page's web process crashed; loading the page again$/m;
+  await until(() => logged.test(fs.readFileSync(window.child.stderrFile, 'utf8')), 'the crash noticed');
+  // A new champion select while the page loads again: held for the page, like events at start.
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
-  await until(async () => (await window.read()).pill === 'In select', 'the next champion select');
+  const back = await until(async () => {
+    const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
+      .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
+    return r?.pill === 'In select' ? r : null;
+  }, 'the page loaded again, in champion select');
+  // What the page asks for at start came as well: the source label.
+  assert.equal(back.source, 'quillforge');
+  assert.equal(back.screen, 's-live');
+  assert.notEqual(webProcess()?.[0], crashed[0]);
   await window.shot('after-a-web-process-crash');
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
   await lcu.command({ cmd: 'session', data: null });
