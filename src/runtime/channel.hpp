@@ -108,6 +108,26 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
     std::size_t takeable_locked() const { return items.size() - reserved_items; }
     // Nothing will ever be received again.
     bool ended_locked() const { return items.empty() && (senders == 0 || receiver_closed); }
+    // What a waiting sender / receiver wakes for (besides being granted room / a value).
+    bool room_or_closed_locked() const { return closed_locked() || free_room_locked() > 0; }
+    bool value_or_ended_locked() const { return takeable_locked() > 0 || ended_locked(); }
+
+    // Parks a waiter on `list` unless `ready` already holds. Built outside the coroutine: GCC 12
+    // destroys a capturing lambda temporary inside a co_await expression twice.
+    static boost::asio::awaitable<std::tuple<Wake, Reservation<T>>> park(
+        std::shared_ptr<ChannelState> state, WaitList ChannelState::*list,
+        bool (ChannelState::*ready)() const) {
+        return async_wait<Wake, Reservation<T>>(
+            boost::asio::use_awaitable, [state, list, ready](std::shared_ptr<ParkedWaiter> waiter,
+                                                             boost::asio::cancellation_slot slot) {
+                std::lock_guard lock(state->mutex);
+                if (((*state).*ready)()) return waiter->complete(Wake::recheck, Reservation<T>());
+                ((*state).*list).push_back(waiter);
+                cancel_on(
+                    slot, state, waiter, [list](ChannelState & s) -> auto& { return s.*list; },
+                    Wake::cancelled, Reservation<T>());
+            });
+    }
 
     // Sets free room aside for waiting senders, oldest first.
     void grant_senders_locked() {
@@ -278,7 +298,7 @@ public:
             }
             auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
             if (detail::cancelled(cancel_state)) break;
-            auto wait = park(state);
+            auto wait = State::park(state, &State::send_waiters, &State::room_or_closed_locked);
             auto [wake, granted] = co_await std::move(wait);
             if (wake == detail::Wake::cancelled) break;
             room = std::move(granted);
@@ -317,24 +337,6 @@ private:
 
     explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    // Built outside the coroutine: GCC 12 destroys a capturing lambda temporary inside a
-    // co_await expression twice.
-    static boost::asio::awaitable<std::tuple<detail::Wake, detail::Reservation<T>>> park(
-        std::shared_ptr<State> state) {
-        return detail::async_wait<detail::Wake, detail::Reservation<T>>(
-            boost::asio::use_awaitable,
-            [state](std::shared_ptr<typename State::ParkedWaiter> waiter,
-                    boost::asio::cancellation_slot slot) {
-                std::lock_guard lock(state->mutex);
-                if (state->closed_locked() || state->free_room_locked() > 0)
-                    return waiter->complete(detail::Wake::recheck, detail::Reservation<T>());
-                state->send_waiters.push_back(waiter);
-                detail::cancel_on(
-                    slot, state, waiter, [](State & s) -> auto& { return s.send_waiters; },
-                    detail::Wake::cancelled, detail::Reservation<T>());
-            });
-    }
-
     detail::Counted<T, &State::add_sender, &State::release_sender> state_;
 };
 
@@ -362,7 +364,7 @@ public:
             }
             auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
             if (detail::cancelled(cancel_state)) co_return std::nullopt;
-            auto wait = park(state);
+            auto wait = State::park(state, &State::receive_waiters, &State::value_or_ended_locked);
             auto [wake, granted] = co_await std::move(wait);
             if (wake == detail::Wake::cancelled) co_return std::nullopt;
             item = std::move(granted);
@@ -394,24 +396,6 @@ private:
     friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t);
 
     explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
-
-    // Built outside the coroutine: GCC 12 destroys a capturing lambda temporary inside a
-    // co_await expression twice.
-    static boost::asio::awaitable<std::tuple<detail::Wake, detail::Reservation<T>>> park(
-        std::shared_ptr<State> state) {
-        return detail::async_wait<detail::Wake, detail::Reservation<T>>(
-            boost::asio::use_awaitable,
-            [state](std::shared_ptr<typename State::ParkedWaiter> waiter,
-                    boost::asio::cancellation_slot slot) {
-                std::lock_guard lock(state->mutex);
-                if (state->takeable_locked() > 0 || state->ended_locked())
-                    return waiter->complete(detail::Wake::recheck, detail::Reservation<T>());
-                state->receive_waiters.push_back(waiter);
-                detail::cancel_on(
-                    slot, state, waiter, [](State & s) -> auto& { return s.receive_waiters; },
-                    detail::Wake::cancelled, detail::Reservation<T>());
-            });
-    }
 
     detail::Counted<T, &State::add_receiver, &State::release_receiver> state_;
 };
