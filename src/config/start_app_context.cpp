@@ -1,5 +1,4 @@
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "config/app_context.hpp"
@@ -9,19 +8,17 @@
 namespace qf::config {
 
 AppContext start_app_context() {
-    std::optional<AppContext> context;
     try {
         auto built =
             platform::run_on_thread(platform::big_stack_size, [] { return build_app_context(); });
         if (!built)
             platform::exit_fatal("unable to create thread with 8MiB stack: " +
                                  built.error().message());
-        context = std::move(*built);
+        return std::move(*built);
     } catch (const std::exception& e) {
         platform::exit_fatal(std::string("creating the generated application context failed: ") +
                              e.what());
     }
-    return std::move(*context);
 }
 
 }  // namespace qf::config
