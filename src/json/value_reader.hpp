@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/value.hpp>
@@ -66,6 +67,22 @@ ReadResult<const boost::json::array*> read_array(const boost::json::value& value
                                                  std::string_view expected = expecting::sequence);
 ReadResult<const boost::json::object*> read_object(const boost::json::value& value,
                                                    std::string_view expected = expecting::map);
+
+// An array whose elements are all read by `read_element`; the first failing one ends it.
+template <class T>
+ReadResult<std::vector<T>> read_list(const boost::json::value& value,
+                                     ReadResult<T> (*read_element)(const boost::json::value&)) {
+    auto array = read_array(value);
+    if (!array) return std::unexpected(std::move(array.error()));
+    std::vector<T> list;
+    list.reserve((*array)->size());
+    for (const auto& element : **array) {
+        auto read = read_element(element);
+        if (!read) return std::unexpected(std::move(read.error()));
+        list.push_back(std::move(*read));
+    }
+    return list;
+}
 
 // The member's value, or nullptr when the object has no such member.
 const boost::json::value* find_member(const boost::json::object& object,

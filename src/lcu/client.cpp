@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/value_reader.hpp"
+#include "net/status.hpp"
 
 namespace qf::lcu {
 
@@ -40,17 +41,13 @@ boost::asio::awaitable<std::expected<std::optional<boost::json::value>, LcuError
 
     // A failure after the head arrived counts by its status: the body of a success that did not
     // arrive whole is an unreadable body; the body of any other status is never looked at.
-    std::optional<unsigned> status;
-    if (answer)
-        status = answer->status;
-    else
-        status = answer.error().status;
+    std::optional<unsigned> status = answer ? std::optional(answer->status) : answer.error().status;
     if (!status) {
         co_return Result(std::unexpect,
                          LcuError::not_answering(client.base_url, net::describe(answer.error())));
     }
     if (*status == 404) co_return Result(std::nullopt);
-    if (*status < 200 || *status > 299) {
+    if (!net::is_success_status(*status)) {
         co_return Result(std::unexpect, LcuError::bad_status(static_cast<std::uint16_t>(*status),
                                                              std::string(path)));
     }

@@ -1,8 +1,8 @@
 #include "lcu/session.hpp"
 
+#include "json/record.hpp"
 #include "json/value_reader.hpp"
 #include "lcu/client.hpp"
-#include "lcu/event_socket.hpp"
 
 namespace qf::lcu {
 
@@ -16,16 +16,11 @@ ReadResult<void> read_member(const boost::json::object& object, std::string_view
                              Out& out) {
     const boost::json::value* member = json::find_member(object, key);
     if (member == nullptr) return {};
-    auto value = read(*member);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out = std::move(*value);
-    return {};
+    return json::store(read(*member), out);
 }
 
-ReadResult<std::string> read_text(const boost::json::value& value) {
-    auto text = json::read_str(value);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return std::string(*text);
+ReadResult<std::string_view> read_text(const boost::json::value& value) {
+    return json::read_str(value);
 }
 
 ReadResult<std::int64_t> read_cell(const boost::json::value& value) {
@@ -48,16 +43,7 @@ ReadResult<TeamMember> read_team_member(const boost::json::value& value) {
 }
 
 ReadResult<std::vector<TeamMember>> read_team(const boost::json::value& value) {
-    auto array = json::read_array(value);
-    if (!array) return std::unexpected(std::move(array.error()));
-    std::vector<TeamMember> team;
-    team.reserve((*array)->size());
-    for (const auto& element : **array) {
-        auto member = read_team_member(element);
-        if (!member) return std::unexpected(std::move(member.error()));
-        team.push_back(std::move(*member));
-    }
-    return team;
+    return json::read_list(value, read_team_member);
 }
 
 ReadResult<Timer> read_timer(const boost::json::value& value) {

@@ -39,29 +39,6 @@ ReadResult<Record> read_record(const boost::json::value& value, std::string_view
     return record;
 }
 
-ReadResult<void> store_text(const boost::json::value& value, std::string& out) {
-    auto text = json::read_str(value);
-    if (!text) return std::unexpected(std::move(text.error()));
-    out.assign(text->data(), text->size());
-    return {};
-}
-
-// An array whose elements are all read by `read_element`; the first failing one ends it.
-template <class T>
-ReadResult<std::vector<T>> read_list(const boost::json::value& value,
-                                     ReadResult<T> (*read_element)(const boost::json::value&)) {
-    auto array = json::read_array(value);
-    if (!array) return std::unexpected(std::move(array.error()));
-    std::vector<T> list;
-    list.reserve((*array)->size());
-    for (const auto& element : **array) {
-        auto read = read_element(element);
-        if (!read) return std::unexpected(std::move(read.error()));
-        list.push_back(std::move(*read));
-    }
-    return list;
-}
-
 constexpr Member<RawItem> item_members[] = {
     {"count", [](const auto& v, RawItem& r) { return store(json::read_u32(v), r.count); }},
     {"itemID", [](const auto& v, RawItem& r) { return store(json::read_u32(v), r.item_id); }},
@@ -80,16 +57,18 @@ constexpr Member<RawScores> score_members[] = {
 };
 
 constexpr Member<RawPlayer> player_members[] = {
-    {"championName", [](const auto& v, RawPlayer& r) { return store_text(v, r.champion_name); }},
+    {"championName",
+     [](const auto& v, RawPlayer& r) { return store(json::read_str(v), r.champion_name); }},
     {"isDead", [](const auto& v, RawPlayer& r) { return store(json::read_bool(v), r.is_dead); }},
     {"items", [](const auto& v, RawPlayer& r) { return store(read_raw_items(v), r.items); }},
     {"level", [](const auto& v, RawPlayer& r) { return store(json::read_u32(v), r.level); }},
-    {"position", [](const auto& v, RawPlayer& r) { return store_text(v, r.position); }},
+    {"position", [](const auto& v, RawPlayer& r) { return store(json::read_str(v), r.position); }},
     {"respawnTimer",
      [](const auto& v, RawPlayer& r) { return store(json::read_f64(v), r.respawn_timer); }},
-    {"riotId", [](const auto& v, RawPlayer& r) { return store_text(v, r.riot_id); }},
+    {"riotId", [](const auto& v, RawPlayer& r) { return store(json::read_str(v), r.riot_id); }},
     {"scores", [](const auto& v, RawPlayer& r) { return store(read_raw_scores(v), r.scores); }},
-    {"summonerName", [](const auto& v, RawPlayer& r) { return store_text(v, r.summoner_name); }},
+    {"summonerName",
+     [](const auto& v, RawPlayer& r) { return store(json::read_str(v), r.summoner_name); }},
     {"team", [](const auto& v, RawPlayer& r) { return store(read_team(v), r.team); }},
 };
 
@@ -101,13 +80,15 @@ constexpr Member<RawActivePlayer> active_player_members[] = {
     {"currentGold",
      [](const auto& v, RawActivePlayer& r) { return store(json::read_f64(v), r.current_gold); }},
     {"level", [](const auto& v, RawActivePlayer& r) { return store(json::read_u32(v), r.level); }},
-    {"riotId", [](const auto& v, RawActivePlayer& r) { return store_text(v, r.riot_id); }},
+    {"riotId",
+     [](const auto& v, RawActivePlayer& r) { return store(json::read_str(v), r.riot_id); }},
     {"summonerName",
-     [](const auto& v, RawActivePlayer& r) { return store_text(v, r.summoner_name); }},
+     [](const auto& v, RawActivePlayer& r) { return store(json::read_str(v), r.summoner_name); }},
 };
 
 constexpr Member<RawGameData> game_data_members[] = {
-    {"gameMode", [](const auto& v, RawGameData& r) { return store_text(v, r.game_mode); }},
+    {"gameMode",
+     [](const auto& v, RawGameData& r) { return store(json::read_str(v), r.game_mode); }},
     {"gameTime",
      [](const auto& v, RawGameData& r) { return store(json::read_f64(v), r.game_time); }},
 };
@@ -138,7 +119,7 @@ ReadResult<std::optional<RawActivePlayer>> read_raw_active_player(const boost::j
 }
 
 ReadResult<std::vector<RawPlayer>> read_raw_players(const boost::json::value& value) {
-    return read_list<RawPlayer>(value, read_raw_player);
+    return json::read_list(value, read_raw_player);
 }
 
 ReadResult<RawGameData> read_raw_game_data(const boost::json::value& value) {
@@ -146,7 +127,7 @@ ReadResult<RawGameData> read_raw_game_data(const boost::json::value& value) {
 }
 
 ReadResult<std::vector<RawItem>> read_raw_items(const boost::json::value& value) {
-    return read_list<RawItem>(value, read_raw_item);
+    return json::read_list(value, read_raw_item);
 }
 
 ReadResult<RawScores> read_raw_scores(const boost::json::value& value) {

@@ -21,8 +21,6 @@
 
 #include <fmt/format.h>
 
-#include <functional>
-
 namespace qf::net {
 
 namespace asio = boost::asio;
@@ -56,6 +54,12 @@ struct WebSocketClient::Impl {
         error_code ec;
         if (wss) wss->next_layer().next_layer().close(ec);
         if (ws) ws->next_layer().close(ec);
+    }
+
+    // Nothing more is read or written; a pending operation ends with an error.
+    void end() noexcept {
+        ended = true;
+        close_socket();
     }
 
     template <class F>
@@ -213,8 +217,7 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
                                                          op(*impl, buffer, ec, text, too_large),
                                                          [&impl] { impl->close_socket(); });
         if (ending == detail::Ending::Cancelled) {
-            impl->ended = true;
-            impl->close_socket();
+            impl->end();
             co_return std::unexpected(
                 HttpError{HttpErrorKind::Cancelled,
                           fmt::format("reading from the WebSocket connection to {} was cancelled",
@@ -222,8 +225,7 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
                           std::nullopt});
         }
         if (too_large) {
-            impl->ended = true;
-            impl->close_socket();
+            impl->end();
             co_return std::unexpected(
                 HttpError{HttpErrorKind::TooLarge,
                           fmt::format("a message from {} is larger than the limit of {}",
@@ -236,8 +238,7 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
             co_return beast::buffers_to_string(buffer.data());
         }
         const bool was_ended = impl->ended;
-        impl->ended = true;
-        impl->close_socket();
+        impl->end();
         // The peer's Close, a clean end of the connection, or our own close: the socket has ended.
         // A TLS peer that closes the connection without close_notify (a client that quits) ends it
         // too; messages are framed, so no partial message is ever handed out.
@@ -267,8 +268,7 @@ asio::awaitable<std::expected<void, HttpError>> run_write(std::shared_ptr<Impl> 
         co_await detail::run_bounded(Clock::now() + impl->options.write_timeout,
                                      op(*impl, text, ec), [&impl] { impl->close_socket(); });
     if (ending != detail::Ending::Finished) {
-        impl->ended = true;
-        impl->close_socket();
+        impl->end();
         const bool timed_out = ending == detail::Ending::TimedOut;
         co_return std::unexpected(HttpError{
             timed_out ? HttpErrorKind::Timeout : HttpErrorKind::Cancelled,
@@ -279,8 +279,7 @@ asio::awaitable<std::expected<void, HttpError>> run_write(std::shared_ptr<Impl> 
             std::nullopt});
     }
     if (ec) {
-        impl->ended = true;
-        impl->close_socket();
+        impl->end();
         co_return std::unexpected(impl->io_error(ec));
     }
     co_return std::expected<void, HttpError>{};
@@ -301,11 +300,6 @@ asio::awaitable<void> run_close(std::shared_ptr<Impl> impl) {
         co_await detail::run_bounded(Clock::now() + impl->options.close_timeout, op(*impl),
                                      [&impl] { impl->close_socket(); });
     }
-    impl->close_socket();
-}
-
-void drop(std::shared_ptr<Impl> impl) {
-    impl->ended = true;
     impl->close_socket();
 }
 
@@ -335,7 +329,7 @@ WebSocketClient::WebSocketClient(std::shared_ptr<Impl> impl) : impl_(std::move(i
 
 WebSocketClient::~WebSocketClient() {
     // Dropped without `close`: end the connection without a Close message.
-    asio::dispatch(impl_->strand, std::bind(drop, impl_));
+    asio::dispatch(impl_->strand, [impl = impl_] { impl->end(); });
 }
 
 asio::awaitable<std::expected<std::optional<std::string>, HttpError>> WebSocketClient::read_text() {

@@ -51,10 +51,7 @@ TEST(HttpClient, GetReturnsStatusOwnReasonRawHeadersAndBody) {
         r.raw = std::string(raw, sizeof raw - 1);
         return r;
     });
-    auto response = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        auto client = make_client(ex);
-        co_return co_await client->get(server.url("/lol-champ-select/v1/session?x=1"));
-    });
+    auto response = test::get_once(plain_options(), server.url("/lol-champ-select/v1/session?x=1"));
     ASSERT_TRUE(response) << describe(response.error());
     EXPECT_EQ(response->status, 404u);
     EXPECT_EQ(response->reason(), "Not Found");
@@ -105,10 +102,7 @@ TEST(HttpClient, SendsUserAgentBasicAuthHeadersAndBody) {
 
 TEST(HttpClient, DefaultClientSendsNoUserAgent) {
     HttpServer server([](const SeenRequest&) { return ok(); });
-    auto response = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        auto client = make_client(ex);
-        co_return co_await client->get(server.url("/"));
-    });
+    auto response = test::get_once(plain_options(), server.url("/"));
     ASSERT_TRUE(response);
     EXPECT_EQ(server.requests().at(0).header("user-agent"), std::nullopt);
 }
@@ -116,10 +110,7 @@ TEST(HttpClient, DefaultClientSendsNoUserAgent) {
 TEST(HttpClient, UserInfoInTheUrlIsSentAsBasicAuthAndNeverShown) {
     HttpServer server([](const SeenRequest&) { return ok(); });
     const auto url = "http://riot:hunter2@127.0.0.1:" + std::to_string(server.port()) + "/x";
-    auto response = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        auto client = make_client(ex);
-        co_return co_await client->get(url);
-    });
+    auto response = test::get_once(plain_options(), url);
     ASSERT_TRUE(response) << describe(response.error());
     EXPECT_EQ(server.requests().at(0).header("authorization"), "Basic cmlvdDpodW50ZXIy");
 }
@@ -195,9 +186,7 @@ TEST(HttpClient, ChunkedBodiesAreDecoded) {
         r.chunked = true;
         return r;
     });
-    auto response = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        co_return co_await make_client(ex)->get(server.url("/"));
-    });
+    auto response = test::get_once(plain_options(), server.url("/"));
     ASSERT_TRUE(response) << describe(response.error());
     EXPECT_EQ(response->body, std::string(100000, 'c'));
 }
@@ -236,9 +225,7 @@ TEST(HttpClient, DefaultCapIsSixteenMebibytes) {
         reply.raw = "HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n";
         return reply;
     });
-    auto result = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        co_return co_await make_client(ex)->get(server.url("/"));
-    });
+    auto result = test::get_once(plain_options(), server.url("/"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpErrorKind::TooLarge) << describe(result.error());
     EXPECT_THAT(describe(result.error()), HasSubstr("limit of 16 MiB"));
@@ -265,12 +252,9 @@ TEST(HttpClient, DeadlineEndsARequestToAStalledPeer) {
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        auto result =
-            test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-                auto options = plain_options();
-                options.timeout = 200ms;
-                co_return co_await make_client(ex, options)->get(c.url);
-            });
+        auto options = plain_options();
+        options.timeout = 200ms;
+        auto result = test::get_once(options, c.url);
         const auto took = test::elapsed_since(start);
         ASSERT_FALSE(result) << c.url;
         EXPECT_EQ(result.error().kind, HttpErrorKind::Timeout) << describe(result.error());
@@ -284,14 +268,12 @@ TEST(HttpClient, DeadlineEndsARequestToAStalledPeer) {
 TEST(HttpClient, PerRequestTimeoutReplacesTheClientsOwn) {
     test::SilentServer silent;
     const auto start = std::chrono::steady_clock::now();
-    auto result = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        auto options = plain_options();
-        options.timeout = 30s;
-        HttpRequest request;
-        request.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
-        request.timeout = 100ms;
-        co_return co_await make_client(ex, options)->request(request);
-    });
+    auto options = plain_options();
+    options.timeout = 30s;
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+    request.timeout = 100ms;
+    auto result = test::request_once(options, request);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpErrorKind::Timeout);
     EXPECT_LT(test::elapsed_since(start), 2s);
@@ -321,9 +303,8 @@ TEST(HttpClient, CancellingTheCallerEndsTheRequestAndTheClientStaysUsable) {
 
 TEST(HttpClient, ConnectionRefusedIsAConnectError) {
     const auto port = test::unused_port();
-    auto result = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        co_return co_await make_client(ex)->get("http://127.0.0.1:" + std::to_string(port) + "/x");
-    });
+    auto result =
+        test::get_once(plain_options(), "http://127.0.0.1:" + std::to_string(port) + "/x");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpErrorKind::Connect);
     EXPECT_THAT(describe(result.error()), HasSubstr("127.0.0.1:" + std::to_string(port)));
@@ -366,16 +347,13 @@ TEST(HttpClient, ErrorTextsHoldNoSecrets) {
         "ftp://riot:hunter2@127.0.0.1/p?token=tok3n",
     };
     for (const auto& url : urls) {
-        auto result =
-            test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-                auto options = plain_options();
-                options.timeout = 100ms;
-                HttpRequest request;
-                request.url = url;
-                request.basic_auth = BasicAuth{"riot", "pa55word"};
-                request.headers.push_back({std::string("x-api-key"), std::string("k3y-value")});
-                co_return co_await make_client(ex, options)->request(request);
-            });
+        auto options = plain_options();
+        options.timeout = 100ms;
+        HttpRequest request;
+        request.url = url;
+        request.basic_auth = BasicAuth{"riot", "pa55word"};
+        request.headers.push_back({std::string("x-api-key"), std::string("k3y-value")});
+        auto result = test::request_once(options, request);
         ASSERT_FALSE(result) << url;
         const auto text = describe(result.error());
         for (const char* secret : {"hunter2", "tok3n", "token", "pa55word", "k3y-value", "/p"}) {
@@ -388,9 +366,7 @@ TEST(HttpClient, HeaderValuesThatCouldInjectFieldsAreRefused) {
     HttpServer server([](const SeenRequest&) { return ok(); });
     const std::vector<HttpHeader> headers = {
         HttpHeader{std::string("mcp-session-id"), std::string("abc\r\nX-Injected: 1")}};
-    auto result = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        co_return co_await make_client(ex)->get(server.url("/"), headers);
-    });
+    auto result = test::get_once(plain_options(), server.url("/"), headers);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpErrorKind::InvalidRequest);
     EXPECT_THAT(describe(result.error()), HasSubstr("mcp-session-id"));

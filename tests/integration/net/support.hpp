@@ -1,5 +1,8 @@
 #pragma once
-// Runs a client coroutine on a small multi-threaded io_context and hands back its result.
+// Runs a client coroutine (or one request) on a small multi-threaded io_context and hands back
+// its result.
+
+#include "net/http_client.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -21,6 +24,25 @@ auto run_client(F&& body, unsigned threads = 2) {
     io.run();
     for (auto& t : pool) t.join();
     return future.get();
+}
+
+// One request on an HTTP client of its own; the client's creation error when it cannot be made.
+inline HttpResult request_once(HttpClientOptions options, HttpRequest request) {
+    return run_client([&](boost::asio::any_io_executor ex) -> boost::asio::awaitable<HttpResult> {
+        auto client = HttpClient::create(ex, options);
+        if (!client) co_return std::unexpected(client.error());
+        co_return co_await (*client)->request(request);
+    });
+}
+
+// The same through HttpClient::get.
+inline HttpResult get_once(HttpClientOptions options, const std::string& url,
+                           std::vector<HttpHeader> headers = {}) {
+    return run_client([&](boost::asio::any_io_executor ex) -> boost::asio::awaitable<HttpResult> {
+        auto client = HttpClient::create(ex, options);
+        if (!client) co_return std::unexpected(client.error());
+        co_return co_await (*client)->get(url, headers);
+    });
 }
 
 inline auto elapsed_since(std::chrono::steady_clock::time_point start) {

@@ -36,14 +36,7 @@ ServerTls server_tls(const test::Issued& issued) {
 }
 
 HttpResult get_once(TlsPolicy policy, const std::string& url) {
-    return test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-        HttpClientOptions options;
-        options.tls = policy;
-        options.timeout = 2s;
-        auto client = HttpClient::create(ex, options);
-        if (!client) co_return std::unexpected(client.error());
-        co_return co_await (*client)->get(url);
-    });
+    return test::get_once({.tls = std::move(policy), .timeout = 2s}, url);
 }
 
 Reply ok() {
@@ -221,14 +214,9 @@ protected:
     }
 
     HttpResult send(HttpRequest request) {
-        return test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<HttpResult> {
-            HttpClientOptions options;
-            options.tls = TlsPolicy::system_roots_with_extra_roots(pki().trusted.pem());
-            options.timeout = 2s;
-            auto client = HttpClient::create(ex, options);
-            if (!client) co_return std::unexpected(client.error());
-            co_return co_await (*client)->request(request);
-        });
+        return test::request_once(
+            {.tls = TlsPolicy::system_roots_with_extra_roots(pki().trusted.pem()), .timeout = 2s},
+            std::move(request));
     }
 
     static HttpRequest following(std::string url) {

@@ -18,6 +18,7 @@
 #include "harness_process.hpp"
 #include "loopback_server.hpp"
 #include "minisign_tool.hpp"
+#include "net/basic_auth.hpp"
 
 namespace qf::test {
 namespace {
@@ -82,7 +83,7 @@ struct Manifest {
 };
 
 std::string manifest_json(const Manifest& m) {
-    boost::json::object linux_build{{"url", m.url}, {"signature", encode_base64(m.signature)}};
+    boost::json::object linux_build{{"url", m.url}, {"signature", net::base64_encode(m.signature)}};
     boost::json::object doc{
         {"version", m.version},
         {"pub_date", "2026-12-01T00:00:00Z"},

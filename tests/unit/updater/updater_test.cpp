@@ -12,6 +12,7 @@
 
 #include "json/read_error.hpp"
 #include "minisign_tool.hpp"
+#include "net/basic_auth.hpp"
 #include "platform/restart.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
@@ -152,7 +153,7 @@ TEST_F(Minisign, RefusesMalformedTexts) {
         join({"comment", lines[1], lines[2], lines[3]}),
         join({lines[0], lines[1].substr(4), lines[2], lines[3]}),
         join({lines[0], lines[1], lines[2], lines[3] + "A"}),
-        join({lines[0], test::encode_base64(sig), lines[2], lines[3]}),
+        join({lines[0], net::base64_encode(sig), lines[2], lines[3]}),
     };
     for (const auto& text : signatures) {
         auto parsed = parse_signature(text);
