@@ -332,11 +332,7 @@ TEST_F(FakeTest, OversizedAnswerIsATransportErrorNamingTheCap) {
 }
 
 TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
-    // A port nobody listens on.
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const auto port = probe.local_endpoint().port();
-    probe.close();
+    const auto port = net::test::unused_port();
     McpClient client("http://agent:hunter2@127.0.0.1:" + std::to_string(port) + "/mcp?key=s3cr3t",
                      rt_.http_client(), "OP.GG");
     const auto r = rt_.run(client.call_tool_decoded(tool, json::object()));
