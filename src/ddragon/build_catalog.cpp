@@ -1,9 +1,9 @@
 #include "ddragon/build_catalog.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "ddragon/documents.hpp"
+#include "text/decimal.hpp"
 
 namespace qf::ddragon {
 namespace {
@@ -31,16 +31,6 @@ bool name_before(const CatalogChampion& a, const CatalogChampion& b) {
 
 }  // namespace
 
-std::optional<std::uint32_t> spell_id_from_key(std::string_view key) {
-    if (key.starts_with('+')) key.remove_prefix(1);
-    if (key.empty()) return std::nullopt;
-    if (!std::ranges::all_of(key, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    std::uint32_t id = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
-    if (ec != std::errc() || end != key.data() + key.size()) return std::nullopt;
-    return id;
-}
-
 std::expected<DdragonCatalog, DdragonError> build_catalog(std::string version,
                                                           std::string_view champion_json,
                                                           std::string_view summoner_json,
@@ -56,7 +46,8 @@ std::expected<DdragonCatalog, DdragonError> build_catalog(std::string version,
     catalog.version = std::move(version);
 
     for (auto& [member, entry] : summoners->data) {
-        const auto id = spell_id_from_key(entry.key);
+        // A spell's `key` is its id.
+        const auto id = text::parse_u32(entry.key);
         if (!id || entry.image.full.empty()) continue;
         catalog.spells.insert_or_assign(*id, std::move(entry.image.full));
     }

@@ -1,9 +1,7 @@
 #pragma once
 // Turning the three Data Dragon documents into the catalogue.
 
-#include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +18,5 @@ std::expected<DdragonCatalog, DdragonError> build_catalog(std::string version,
                                                           std::string_view champion_json,
                                                           std::string_view summoner_json,
                                                           std::string_view runes_json);
-
-// A summoner spell's `key` as its id: decimal digits (leading zeros allowed) after at most one
-// "+", the whole text, at most 4294967295.
-std::optional<std::uint32_t> spell_id_from_key(std::string_view key);
 
 }  // namespace qf::ddragon

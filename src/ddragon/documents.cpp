@@ -30,16 +30,12 @@ ReadResult<void> read_text(Reader& r, std::string& out) {
 template <class Entry, class ReadEntry>
 ReadResult<void> read_entries(Reader& r, std::unordered_map<std::string, Entry>& out,
                               ReadEntry read_entry) {
-    if (auto open = r.begin_object(json::expecting::map); !open) return open;
-    for (;;) {
-        auto key = r.next_member();
-        if (!key) return std::unexpected(std::move(key.error()));
-        if (!*key) return {};
-        std::string name(**key);  // reading the entry reuses the key's storage
+    return r.read_object(json::expecting::map, [&](std::string_view name) -> ReadResult<void> {
         Entry entry;
         if (auto read = read_entry(r, entry); !read) return read;
-        out.insert_or_assign(std::move(name), std::move(entry));
-    }
+        out.insert_or_assign(std::string(name), std::move(entry));
+        return {};
+    });
 }
 
 template <class Item, class ReadItem>

@@ -38,8 +38,6 @@ public:
     // The catalogue as the `data_dragon` command answers it (see catalog_json.hpp).
     boost::asio::awaitable<std::expected<std::string, DdragonError>> reply_json();
 
-    const std::string& origin() const noexcept { return origin_; }
-
     DdragonState(std::shared_ptr<net::HttpClient> client, std::string origin)
         : client_(std::move(client)), origin_(std::move(origin)) {}
 

@@ -1,7 +1,6 @@
 #include "recommend/tag_files.hpp"
 
 #include <array>
-#include <charconv>
 
 #include "json/id_list.hpp"
 #include "json/record.hpp"
@@ -207,17 +206,6 @@ json::ReadResult<ItemTagFile> read_item_tag_file(std::string_view text) {
             return std::unexpected(std::move(required.error()));
         return file;
     });
-}
-
-std::optional<std::uint32_t> parse_item_key(std::string_view key) noexcept {
-    if (!key.empty() && key.front() == '+') key.remove_prefix(1);
-    if (key.empty()) return std::nullopt;
-    for (char c : key)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), value);
-    if (ec != std::errc{} || end != key.data() + key.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace qf::recommend

@@ -52,8 +52,4 @@ json::ReadResult<std::vector<Answer>> read_answers(json::Reader& reader);
 json::ReadResult<Answer> read_answer(std::string_view text);
 json::ReadResult<DamageType> damage_type_from_text(std::string_view text);
 
-// An "items" key: digits with an optional single leading "+", leading zeros allowed, at most
-// 4294967295; none otherwise.
-std::optional<std::uint32_t> parse_item_key(std::string_view key) noexcept;
-
 }  // namespace qf::recommend

@@ -6,6 +6,7 @@
 #include "recommend/embedded_tags.hpp"
 #include "recommend/tag_files.hpp"
 #include "runtime/once_cell.hpp"
+#include "text/decimal.hpp"
 
 namespace qf::recommend {
 
@@ -61,7 +62,7 @@ std::expected<TagStore, TagLoadError> load_tag_store(std::string_view champions_
     std::vector<std::uint32_t> item_ids;
     item_ids.reserve(items->items.size());
     for (const auto& [key, tags] : items->items) {
-        auto id = parse_item_key(key);
+        auto id = text::parse_u32(key);
         if (!id) return std::unexpected(TagLoadError{TagLoadErrorKind::BadItemKey, key});
         item_ids.push_back(*id);
     }

@@ -17,6 +17,7 @@
 #include "fuzz_check.hpp"
 #include "json/read_error.hpp"
 #include "json/writer.hpp"
+#include "text/decimal.hpp"
 
 namespace {
 
@@ -52,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dd::read_champion_file(text)) build(text, no_spells, no_runes);
     if (dd::read_summoner_file(text)) build(no_champions, text, no_runes);
     if (dd::read_rune_styles(text)) build(no_champions, no_spells, text);
-    (void)dd::spell_id_from_key(text);
+    (void)qf::text::parse_u32(text);
     return 0;
 }

@@ -123,17 +123,11 @@ std::optional<LenientNumber> lenient_number_of(const boost::json::value& value) 
 }
 
 std::optional<LenientNumber> aliased_number(const boost::json::value& value, Aliases keys) {
-    const auto* object = value.if_object();
-    if (object == nullptr) return std::nullopt;
-    for (auto key : keys) {
-        const auto* found = object->if_contains(key);
-        if (found == nullptr) continue;
-        if (found->is_null()) return std::nullopt;
-        auto number = lenient_number_of(*found);
-        if (!number || !std::isfinite(number->value) || number->value < 0) return std::nullopt;
-        return number;
-    }
-    return std::nullopt;
+    const auto* found = first_alias(value, keys);
+    if (found == nullptr || found->is_null()) return std::nullopt;
+    auto number = lenient_number_of(*found);
+    if (!number || !std::isfinite(number->value) || number->value < 0) return std::nullopt;
+    return number;
 }
 
 std::uint64_t saturating_u64(double value) noexcept {
@@ -251,6 +245,14 @@ std::optional<SkillSlot> skill_slot(std::string_view text) {
         default:
             return std::nullopt;
     }
+}
+
+const boost::json::value* first_alias(const boost::json::value& value, Aliases keys) noexcept {
+    const auto* object = value.if_object();
+    if (object == nullptr) return nullptr;
+    for (auto key : keys)
+        if (const auto* found = object->if_contains(key)) return found;
+    return nullptr;
 }
 
 const boost::json::value* member(const boost::json::value* value, std::string_view key) noexcept {

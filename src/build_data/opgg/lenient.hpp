@@ -67,6 +67,10 @@ std::vector<std::uint32_t> lenient_id_list(const boost::json::value& value, std:
 // "Q"/"1" → Q, "W"/"2" → W, "E"/"3" → E, "R"/"4" → R (trimmed, either case).
 std::optional<SkillSlot> skill_slot(std::string_view text);
 
+// The value under the first alias the object holds; nullptr when it holds none (or is no
+// object).
+const boost::json::value* first_alias(const boost::json::value& value, Aliases keys) noexcept;
+
 // The member's value when `value` is an object holding `key`, else nullptr.
 const boost::json::value* member(const boost::json::value* value, std::string_view key) noexcept;
 

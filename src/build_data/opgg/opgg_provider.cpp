@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -122,9 +123,6 @@ std::string_view opgg_position(Role role) noexcept {
     }
     return "mid";
 }
-
-std::span<const std::string_view> analysis_field_paths() noexcept { return analysis_fields; }
-std::span<const std::string_view> role_field_paths() noexcept { return role_fields; }
 
 json::object analysis_arguments(const OpggConfig& settings, std::string_view champion_key,
                                 Role role) {

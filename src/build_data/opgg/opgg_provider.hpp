@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,10 +21,6 @@ inline constexpr std::string_view provider_name = "OP.GG";
 
 // "top", "jungle", "mid", "adc", "support".
 std::string_view opgg_position(Role role) noexcept;
-
-// The desired_output_fields of a build lookup (46 paths) and of the role inference (2).
-std::span<const std::string_view> analysis_field_paths() noexcept;
-std::span<const std::string_view> role_field_paths() noexcept;
 
 // The tools' arguments; members in ascending order of their names.
 boost::json::object analysis_arguments(const OpggConfig& settings, std::string_view champion_key,

@@ -12,15 +12,6 @@
 namespace qf::opgg {
 namespace {
 
-// The first alias the object holds; nullptr when it holds none (or is no object).
-const boost::json::value* first_alias(const boost::json::value& value, Aliases keys) noexcept {
-    const auto* object = value.if_object();
-    if (object == nullptr) return nullptr;
-    for (auto key : keys)
-        if (const auto* found = object->if_contains(key)) return found;
-    return nullptr;
-}
-
 std::optional<std::uint32_t> page_style(const boost::json::value& value, std::string_view key) {
     const auto* found = member(&value, key);
     if (found == nullptr || !found->is_uint64()) return std::nullopt;

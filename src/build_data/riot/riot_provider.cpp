@@ -17,12 +17,6 @@
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
-// g++ 12 takes the coroutine frames' own operator new/delete pair (Asio's frame recycling) for
-// a mismatch once it inlines them (a known false positive of that compiler).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace qf {
 
 namespace {

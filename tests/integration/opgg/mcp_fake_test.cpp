@@ -12,6 +12,7 @@
 namespace qf::opgg {
 namespace {
 
+using testing::body_json;
 using testing::event_answer;
 using testing::FakeServer;
 using testing::json_answer;
@@ -25,7 +26,7 @@ using Request = FakeServer::Request;
 constexpr std::string_view tool = "lol_get_champion_analysis";
 
 std::string reply_to(const Request& request, std::string_view result_json) {
-    return R"({"jsonrpc":"2.0","id":)" + json::serialize(request.json().at("id")) +
+    return R"({"jsonrpc":"2.0","id":)" + json::serialize(body_json(request).at("id")) +
            R"(,"result":)" + std::string(result_json) + "}";
 }
 
@@ -75,7 +76,7 @@ TEST_F(FakeTest, BatchBodyTakesTheFirstReplyWhateverItsId) {
 
 TEST_F(FakeTest, ErrorWinsOverResult) {
     const auto r = call([](const Request& q) {
-        return json_answer(R"({"jsonrpc":"2.0","id":)" + json::serialize(q.json().at("id")) +
+        return json_answer(R"({"jsonrpc":"2.0","id":)" + json::serialize(body_json(q).at("id")) +
                            R"(,"result":{"content":[]},"error":{"code":-32000,"message":"boom"}})");
     });
     EXPECT_EQ(message_of(r), "OP.GG reported an error: boom");
@@ -257,7 +258,8 @@ TEST_F(FakeTest, InitializeErrorAndFailedNotification) {
 TEST_F(FakeTest, NoSessionIdMeansNoSessionHeaderAndNo404Renewal) {
     server_.emplace(mcp_handler(
         [](const Request& q) {
-            return json_answer(R"({"jsonrpc":"2.0","id":)" + json::serialize(q.json().at("id")) +
+            return json_answer(R"({"jsonrpc":"2.0","id":)" +
+                                   json::serialize(body_json(q).at("id")) +
                                    R"(,"error":{"code":-32001,"message":"Session not found"}})",
                                404, "");
         },
@@ -307,7 +309,7 @@ TEST_F(FakeTest, SlowAnswerIsATransportError) {
     const auto r = call(
         [](const Request& q) {
             auto answer = json_answer(reply_to(q, text_result("1")));
-            answer.delay = std::chrono::milliseconds(2000);
+            answer.stall = true;
             return answer;
         },
         std::chrono::milliseconds(200));
@@ -330,11 +332,7 @@ TEST_F(FakeTest, OversizedAnswerIsATransportErrorNamingTheCap) {
 }
 
 TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
-    // A port nobody listens on.
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    const auto port = probe.local_endpoint().port();
-    probe.close();
+    const auto port = net::test::unused_port();
     McpClient client("http://agent:hunter2@127.0.0.1:" + std::to_string(port) + "/mcp?key=s3cr3t",
                      rt_.http_client(), "OP.GG");
     const auto r = rt_.run(client.call_tool_decoded(tool, json::object()));

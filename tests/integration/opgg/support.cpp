@@ -162,82 +162,10 @@ void SdkPeer::delay_initialize(std::chrono::milliseconds delay) const {
 
 // ---- FakeServer ----
 
-std::optional<std::string> FakeServer::Request::header(std::string_view name) const {
-    for (const auto& [n, v] : headers)
-        if (beast::iequals(n, name)) return v;
-    return std::nullopt;
-}
-
-boost::json::value FakeServer::Request::json() const {
+boost::json::value body_json(const FakeServer::Request& request) {
     boost::system::error_code ec;
-    auto v = boost::json::parse(body, ec);
+    auto v = boost::json::parse(request.body, ec);
     return ec ? boost::json::value() : v;
-}
-
-FakeServer::FakeServer(Handler handler)
-    : handler_(std::move(handler)),
-      acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    port_ = acceptor_.local_endpoint().port();
-    asio::co_spawn(
-        context_,
-        [this]() -> asio::awaitable<void> {
-            for (;;) {
-                auto [ec, socket] =
-                    co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
-                if (ec) co_return;
-                asio::co_spawn(context_, serve(std::move(socket)), asio::detached);
-            }
-        },
-        asio::detached);
-    thread_ = std::thread([this] { context_.run(); });
-}
-
-FakeServer::~FakeServer() {
-    context_.stop();
-    thread_.join();
-}
-
-std::string FakeServer::endpoint() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/mcp";
-}
-
-std::vector<FakeServer::Request> FakeServer::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-asio::awaitable<void> FakeServer::serve(tcp::socket socket) {
-    beast::flat_buffer buffer;
-    for (;;) {
-        http::request_parser<http::string_body> parser;
-        parser.body_limit(64 * 1024 * 1024);
-        auto [ec, n] =
-            co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-        if (ec) co_return;
-        auto& message = parser.get();
-        Request request{
-            .target = std::string(message.target()), .headers = {}, .body = message.body()};
-        for (const auto& field : message)
-            request.headers.emplace_back(std::string(field.name_string()),
-                                         std::string(field.value()));
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        Response answer = handler_(request);
-        if (answer.delay.count() > 0) {
-            asio::steady_timer timer(socket.get_executor(), answer.delay);
-            co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
-        }
-        http::response<http::string_body> response(static_cast<http::status>(answer.status), 11);
-        for (const auto& [name, value] : answer.headers) response.insert(name, value);
-        response.body() = std::move(answer.body);
-        response.keep_alive(message.keep_alive());
-        response.prepare_payload();
-        auto [wec, wn] =
-            co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
-        if (wec || !message.keep_alive()) co_return;
-    }
 }
 
 FakeServer::Response json_answer(std::string body, unsigned status, std::string session) {
@@ -257,7 +185,7 @@ FakeServer::Response event_answer(std::string body, unsigned status, std::string
 }
 
 std::string method_of(const FakeServer::Request& request) {
-    const auto v = request.json();
+    const auto v = body_json(request);
     const auto* object = v.if_object();
     const auto* method = object ? object->if_contains("method") : nullptr;
     return method && method->is_string() ? std::string(method->get_string()) : std::string();
@@ -270,7 +198,7 @@ FakeServer::Handler mcp_handler(
             session = std::move(session)](const FakeServer::Request& request) {
         const auto method = method_of(request);
         if (method == "initialize") {
-            const auto id = boost::json::serialize(request.json().at("id"));
+            const auto id = boost::json::serialize(body_json(request).at("id"));
             return json_answer(R"({"jsonrpc":"2.0","id":)" + id +
                                    R"(,"result":{"protocolVersion":"2025-06-18","capabilities":{},)"
                                    R"("serverInfo":{"name":"fake","version":"1"}}})",

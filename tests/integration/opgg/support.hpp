@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include <boost/asio.hpp>
 #include <boost/json.hpp>
 
+#include "loopback_server.hpp"
 #include "net/http_client.hpp"
 
 namespace qf::opgg::testing {
@@ -74,43 +74,18 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A loopback HTTP/1.1 server whose every answer a test decides.
-class FakeServer {
+// A loopback HTTP server whose every answer a test decides, serving the MCP path.
+class FakeServer : public net::test::HttpServer {
 public:
-    struct Request {
-        std::string target;
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::string body;
+    using Request = net::test::SeenRequest;
+    using Response = net::test::Reply;
+    using HttpServer::HttpServer;
 
-        std::optional<std::string> header(std::string_view name) const;
-        boost::json::value json() const;  // the body parsed (null when it is no JSON)
-    };
-    struct Response {
-        unsigned status = 200;
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::string body;
-        std::chrono::milliseconds delay{0};
-    };
-    using Handler = std::function<Response(const Request&)>;
-
-    explicit FakeServer(Handler handler);
-    ~FakeServer();
-
-    std::string endpoint() const;  // "http://127.0.0.1:<port>/mcp"
-    std::uint16_t port() const noexcept { return port_; }
-    std::vector<Request> requests() const;
-
-private:
-    boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
-
-    Handler handler_;
-    boost::asio::io_context context_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    std::uint16_t port_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<Request> requests_;
-    std::thread thread_;
+    std::string endpoint() const { return url("/mcp"); }  // "http://127.0.0.1:<port>/mcp"
 };
+
+// The body of a request the fake received, parsed (null when it is no JSON).
+boost::json::value body_json(const FakeServer::Request& request);
 
 // Answers of an MCP server, for fakes.
 FakeServer::Response json_answer(std::string body, unsigned status = 200,

@@ -13,6 +13,7 @@
 #include "commands/states.hpp"
 #include "shell/error_texts.hpp"
 #include "shell/headless_shell.hpp"
+#include "test_pki.hpp"
 
 namespace qf {
 namespace {
@@ -23,16 +24,11 @@ namespace json = boost::json;
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("qf-commands-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root_ / "Ahri");
-        std::ofstream(root_ / "Ahri" / "middle.json") << R"({"items":{"core":[{}]}})";
+        fs::create_directories(dir_.path() / "Ahri");
+        std::ofstream(dir_.path() / "Ahri" / "middle.json") << R"({"items":{"core":[{}]}})";
     }
-    void TearDown() override {
-        shell_.reset();
-        fs::remove_all(root_);
-    }
+    // The shell goes before the records its output handler writes to.
+    void TearDown() override { shell_.reset(); }
 
     // Starts a shell whose start-up hook registers the given states.
     void start(std::string label, std::optional<std::string> lockfile) {
@@ -41,7 +37,7 @@ protected:
             .setup(
                 [this, label, lockfile](shell::AppHandle& app) -> std::expected<void, std::string> {
                     app.manage(std::make_shared<BuildService>(BuildService{
-                        std::make_shared<RiotProvider>(root_, label, pool_.get_executor())}));
+                        std::make_shared<RiotProvider>(dir_.path(), label, pool_.get_executor())}));
                     app.manage(AppSettings{.config_file = "/home/u/.config/x/providers.json",
                                            .lockfile = lockfile});
                     app.manage(latest_);
@@ -71,7 +67,7 @@ protected:
         return {false, json::serialize(json::string(text))};
     }
 
-    fs::path root_;
+    net::test::TempDir dir_;
     boost::asio::thread_pool pool_{1};
     std::shared_ptr<LatestStatus> latest_ = std::make_shared<LatestStatus>();
     std::optional<shell::HeadlessShell> shell_;

@@ -14,6 +14,7 @@
 #include "ddragon/build_catalog.hpp"
 #include "ddragon/catalog_json.hpp"
 #include "ddragon/load.hpp"
+#include "text/decimal.hpp"
 
 namespace qf::ddragon {
 namespace {
@@ -230,7 +231,7 @@ TEST(Catalog, SpellKeys) {
         {"٣", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
-    for (const auto& [key, id] : cases) EXPECT_EQ(spell_id_from_key(key), id) << key;
+    for (const auto& [key, id] : cases) EXPECT_EQ(text::parse_u32(key), id) << key;
 
     const auto catalog = build_ok(no_champions,
                                   R"({"data":{"A":{"key":"+21","image":{"full":"A.png"}},)"

@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "embedded_store.hpp"
 #include "recommend/embedded_tags.hpp"
 #include "recommend/lookups.hpp"
 #include "recommend/tag_store.hpp"
@@ -25,14 +26,7 @@ using namespace qf::recommend;
 using A = Answer;
 using D = DamageType;
 
-const TagStore& store() {
-    static const TagStore loaded = [] {
-        auto s = load_tag_store();
-        if (!s) ADD_FAILURE() << describe_tag_load_error(s.error());
-        return s ? std::move(*s) : TagStore{};
-    }();
-    return loaded;
-}
+using qf::recommend::test::store;
 
 // Items of the Data Dragon data for 15.22.1, plus the four hand-set items it lacks.
 constexpr std::size_t item_count = 639 + 4;

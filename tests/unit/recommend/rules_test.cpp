@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "embedded_store.hpp"
 #include "recommend/counter_pick.hpp"
 #include "recommend/gaps.hpp"
 #include "recommend/lookups.hpp"
@@ -20,14 +21,7 @@ using qf::Suggestion;
 using P = qf::SuggestionPriority;
 using D = DamageType;
 
-const TagStore& store() {
-    static const TagStore loaded = [] {
-        auto s = load_tag_store();
-        if (!s) ADD_FAILURE() << describe_tag_load_error(s.error());
-        return s ? std::move(*s) : TagStore{};
-    }();
-    return loaded;
-}
+using qf::recommend::test::store;
 
 std::vector<const ChampionTags*> by_name(std::initializer_list<std::string_view> names) {
     std::vector<const ChampionTags*> out;

@@ -7,6 +7,7 @@
 #include "json/id_list.hpp"
 #include "recommend/tag_files.hpp"
 #include "recommend/tag_store.hpp"
+#include "text/decimal.hpp"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(TagFiles, ItemKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(parse_item_key(c.key), c.id);
+        EXPECT_EQ(qf::text::parse_u32(c.key), c.id);
         const std::string items = items_doc(std::string("\"") + std::string(c.key) +
                                             R"(": {"name": "Boots", "cost": 300, "answers": []})");
         auto store = load_tag_store(good_champions, items);

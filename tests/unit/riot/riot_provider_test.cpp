@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "build_data/build_result_json.hpp"
+#include "test_pki.hpp"
 
 namespace qf {
 namespace {
@@ -28,17 +28,7 @@ const std::string complete_file = [] {
 
 class RiotProviderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qf-riot-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        root_ = dir_ / "builds";
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void SetUp() override { fs::create_directories(root_); }
 
     fs::path write(std::string_view champion, std::string_view role, std::string_view text) {
         const auto folder = root_ / champion;
@@ -84,8 +74,8 @@ protected:
     }
 
     boost::asio::thread_pool pool_{2};
-    fs::path dir_;
-    fs::path root_;
+    net::test::TempDir dir_;
+    fs::path root_ = dir_.path() / "builds";
 };
 
 TEST_F(RiotProviderTest, LabelIsTheConfiguredOne) {
@@ -153,7 +143,7 @@ TEST_F(RiotProviderTest, NoDataTexts) {
         R"({"status":"noData","championKey":"Ahri","championName":"Ahri","role":"top",)"
         R"("detail":"no build data for Ahri top yet"})";
     // dataRoot, champion folder and file missing all read the same.
-    EXPECT_EQ(shown(fetch(provider(dir_ / "missing"), request("Ahri", Role::top))), no_file);
+    EXPECT_EQ(shown(fetch(provider(dir_.path() / "missing"), request("Ahri", Role::top))), no_file);
     EXPECT_EQ(shown(fetch(request("Ahri", Role::top))), no_file);
     write("Ahri", "middle", complete_file);
     EXPECT_EQ(shown(fetch(request("Ahri", Role::top))), no_file);
