@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -30,17 +29,6 @@ std::string read_whole(const fs::path& path) {
 void write_whole(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qf-lcu-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 namespace {
@@ -290,30 +278,12 @@ bool StderrCapture::wait_for(std::string_view needle, std::chrono::milliseconds 
 }
 
 SearchEnvironment::SearchEnvironment(const fs::path& lockfile, const fs::path& prefix,
-                                     std::optional<fs::path> local_ca) {
-    auto set = [&](const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    };
+                                     std::optional<fs::path> local_ca)
+    : lockfile_("QUILLFORGE_LOCKFILE", &lockfile.native()),
+      prefix_("WINEPREFIX", &prefix.native()),
+      program_data_("ProgramData", nullptr),
+      local_ca_("QUILLFORGE_LOCAL_CA", local_ca ? &local_ca->native() : nullptr) {
     fs::create_directories(prefix);
-    set("QUILLFORGE_LOCKFILE", lockfile.string());
-    set("WINEPREFIX", prefix.string());
-    set("ProgramData", std::nullopt);
-    set("QUILLFORGE_LOCAL_CA",
-        local_ca ? std::optional<std::string>(local_ca->string()) : std::nullopt);
-}
-
-SearchEnvironment::~SearchEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second)
-            ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else
-            ::unsetenv(it->first.c_str());
-    }
 }
 
 }  // namespace qf::lcu::test
