@@ -42,21 +42,6 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args) {
-    auto argv = argv_of(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TestCertificates::TestCertificates(const fs::path& dir) {
     ca = dir / "ca.pem";
     server_cert = dir / "server.pem";
@@ -64,31 +49,17 @@ TestCertificates::TestCertificates(const fs::path& dir) {
     other_cert = dir / "other-server.pem";
     other_key = dir / "other-server.key";
     // The real client's certificate names "rclient", not the address: the name is not checked.
-    write_whole(dir / "ext.cnf", "basicConstraints=CA:FALSE\nsubjectAltName=DNS:rclient\n");
-    auto make_ca = [&](const fs::path& cert, const fs::path& key, const char* name) {
-        return run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
-                            "-out", cert.string(), "-days", "30", "-subj",
-                            std::string("/CN=") + name}) == 0;
-    };
-    auto issue = [&](const fs::path& ca_cert, const fs::path& ca_key, const fs::path& cert,
-                     const fs::path& key) {
-        const auto csr = cert.string() + ".csr";
-        return run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
-                            "-out", csr, "-subj", "/CN=rclient"}) == 0 &&
-               run_program({"openssl", "x509", "-req", "-in", csr, "-CA", ca_cert.string(),
-                            "-CAkey", ca_key.string(), "-CAcreateserial", "-out", cert.string(),
-                            "-days", "30", "-extfile", (dir / "ext.cnf").string()}) == 0;
-    };
-    const auto other_ca = dir / "other-ca.pem";
-    const auto other_ca_key = dir / "other-ca.key";
-    if (!make_ca(ca, dir / "ca.key", "quillforge test CA") ||
-        !issue(ca, dir / "ca.key", server_cert, server_key) ||
-        !make_ca(other_ca, other_ca_key, "some other CA") ||
-        !issue(other_ca, other_ca_key, other_cert, other_key)) {
-        throw std::runtime_error("openssl could not make the test certificates");
-    }
+    const net::test::LeafSpec rclient{
+        .common_name = "rclient", .dns_names = {"rclient"}, .ip_addresses = {}};
+    const net::test::TestCa trusted("quillforge test CA");
+    const net::test::TestCa other("some other CA");
+    write_whole(ca, trusted.pem());
+    const auto issued = trusted.issue(rclient);
+    write_whole(server_cert, issued.cert_pem);
+    write_whole(server_key, issued.key_pem);
+    const auto stranger = other.issue(rclient);
+    write_whole(other_cert, stranger.cert_pem);
+    write_whole(other_key, stranger.key_pem);
 }
 
 FakeLeagueClient::FakeLeagueClient(Options options) {

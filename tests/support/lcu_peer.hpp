@@ -1,6 +1,6 @@
 #pragma once
-// Test support: test certificates made with openssl, the fake League client
-// (a Node process), statuses collected from `lcu_events`, and stderr captured into a file.
+// Test support: test certificates as files, the fake League client (a Node process), statuses
+// collected from `lcu_events`, and stderr captured into a file.
 
 #include <chrono>
 #include <condition_variable>
@@ -30,11 +30,8 @@ void write_whole(const fs::path& path, std::string_view text);
 // A fresh folder under the temporary directory, removed with everything in it.
 using net::test::TempDir;
 
-// Runs a program with an argument vector; its exit status (or -1).
-int run_program(const std::vector<std::string>& argv);
-
-// A CA of the test and a server certificate for 127.0.0.1 issued by it, plus a second CA with
-// its own server certificate (a peer the program must refuse).
+// A CA of the test and a server certificate for "rclient" issued by it, plus a second CA with
+// its own server certificate (a peer the program must refuse), as PEM files in `dir`.
 struct TestCertificates {
     explicit TestCertificates(const fs::path& dir);
     fs::path ca;           // PEM of the trusted test CA
