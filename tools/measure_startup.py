@@ -22,6 +22,7 @@ client present.
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import signal
@@ -188,56 +189,25 @@ def cpu_and_wakeups(pid):
     return cpu, switches
 
 
-def idle_once(name, path, display, settle, seconds, verbose):
-    """One start, then (CPU seconds, wake-ups) of the tree over `seconds` of idling."""
-    with tempfile.TemporaryDirectory(prefix=f"qf-idle-{name}-") as tmp:
+@contextlib.contextmanager
+def started(name, path, display, prefix):
+    """Starts the program and waits for its page's first load; yields (process, first paint in
+    ms, tree) where tree() reads the process tree and remembers it, so that the end of the run
+    also ends the helpers it found."""
+    with tempfile.TemporaryDirectory(prefix=f"{prefix}-{name}-") as tmp:
         folder = Path(tmp)
         env = hermetic_env(folder, display)
         stamp = folder / "load-stamp"
         with open(folder / "stderr.txt", "wb") as err:
+            started_ns = time.monotonic_ns()
             process = subprocess.Popen([str(path)], env=env, cwd=folder,
                                        stdout=subprocess.DEVNULL, stderr=err)
-            tree = [process.pid]
-            try:
-                deadline = time.monotonic() + LOAD_TIMEOUT_S
-                while not stamp.exists():
-                    if process.poll() is not None or time.monotonic() > deadline:
-                        raise RuntimeError(f"{name}: no page load")
-                    time.sleep(0.05)
-                time.sleep(settle)
-                tree = process_tree(process.pid)
-                before = {pid: cpu_and_wakeups(pid) for pid in tree}
-                time.sleep(seconds)
-                if process.poll() is not None:
-                    raise RuntimeError(f"{name} ended while idling")
-                tree = process_tree(process.pid)
-                cpu = wakeups = 0
-                for pid in tree:
-                    # Threads that ended meanwhile are not counted; threads that started are
-                    # counted whole.
-                    c, w = cpu_and_wakeups(pid)
-                    c0, w0 = before.get(pid, (0.0, {}))
-                    woke = sum(n - w0.get(tid, 0) for tid, n in w.items())
-                    cpu += c - c0
-                    wakeups += woke
-                    if verbose:
-                        print(f"    {name} idle: {command_name(pid)} {c - c0:.2f} s, {woke} wake-ups")
-                return cpu, wakeups
-            finally:
-                stop(process, tree)
+            pids = [process.pid]
 
+            def tree():
+                pids[:] = process_tree(process.pid)
+                return pids
 
-def run_once(name, path, display, settle, verbose):
-    """One start: (first paint in ms, PSS of the tree in KiB)."""
-    with tempfile.TemporaryDirectory(prefix=f"qf-startup-{name}-") as tmp:
-        folder = Path(tmp)
-        env = hermetic_env(folder, display)
-        stamp = folder / "load-stamp"
-        with open(folder / "stderr.txt", "wb") as err:
-            started = time.monotonic_ns()
-            process = subprocess.Popen([str(path)], env=env, cwd=folder,
-                                       stdout=subprocess.DEVNULL, stderr=err)
-            tree = [process.pid]
             try:
                 deadline = time.monotonic() + LOAD_TIMEOUT_S
                 while not stamp.exists():
@@ -248,19 +218,45 @@ def run_once(name, path, display, settle, verbose):
                         raise RuntimeError(f"{name}: no page load within {LOAD_TIMEOUT_S:.0f} s")
                     time.sleep(0.005)
                 loaded_us = int(stamp.read_text().strip())
-                first_paint_ms = (loaded_us * 1000 - started) / 1e6
-                time.sleep(settle)
-                if process.poll() is not None:
-                    raise RuntimeError(f"{name} ended while settling")
-                tree = process_tree(process.pid)
-                parts = [(pid, command_name(pid), pss_kib(pid)) for pid in tree]
-                total = sum(kib for _, _, kib in parts)
-                if verbose:
-                    detail = ", ".join(f"{comm} {kib / 1024:.1f}" for _, comm, kib in parts)
-                    print(f"    {name}: {first_paint_ms:.0f} ms, {total / 1024:.1f} MiB ({detail})")
-                return first_paint_ms, total
+                yield process, (loaded_us * 1000 - started_ns) / 1e6, tree
             finally:
-                stop(process, tree)
+                stop(process, pids)
+
+
+def idle_once(name, path, display, settle, seconds, verbose):
+    """One start, then (CPU seconds, wake-ups) of the tree over `seconds` of idling."""
+    with started(name, path, display, "qf-idle") as (process, _, tree):
+        time.sleep(settle)
+        before = {pid: cpu_and_wakeups(pid) for pid in tree()}
+        time.sleep(seconds)
+        if process.poll() is not None:
+            raise RuntimeError(f"{name} ended while idling")
+        cpu = wakeups = 0
+        for pid in tree():
+            # Threads that ended meanwhile are not counted; threads that started are counted
+            # whole.
+            c, w = cpu_and_wakeups(pid)
+            c0, w0 = before.get(pid, (0.0, {}))
+            woke = sum(n - w0.get(tid, 0) for tid, n in w.items())
+            cpu += c - c0
+            wakeups += woke
+            if verbose:
+                print(f"    {name} idle: {command_name(pid)} {c - c0:.2f} s, {woke} wake-ups")
+        return cpu, wakeups
+
+
+def run_once(name, path, display, settle, verbose):
+    """One start: (first paint in ms, PSS of the tree in KiB)."""
+    with started(name, path, display, "qf-startup") as (process, first_paint_ms, tree):
+        time.sleep(settle)
+        if process.poll() is not None:
+            raise RuntimeError(f"{name} ended while settling")
+        parts = [(pid, command_name(pid), pss_kib(pid)) for pid in tree()]
+        total = sum(kib for _, _, kib in parts)
+        if verbose:
+            detail = ", ".join(f"{comm} {kib / 1024:.1f}" for _, comm, kib in parts)
+            print(f"    {name}: {first_paint_ms:.0f} ms, {total / 1024:.1f} MiB ({detail})")
+        return first_paint_ms, total
 
 
 def main():

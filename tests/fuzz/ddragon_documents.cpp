@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <boost/json/parse.hpp>
-
 #include "ddragon/build_catalog.hpp"
 #include "ddragon/catalog_json.hpp"
 #include "ddragon/documents.hpp"
@@ -37,9 +35,7 @@ void build(std::string_view champions, std::string_view spells, std::string_view
         QF_FUZZ_CHECK(catalog->champions[i - 1].name <= catalog->champions[i].name);
     qf::json::Writer w;
     dd::write_catalog(w, *catalog);
-    boost::system::error_code ec;
-    (void)boost::json::parse(w.text(), ec);
-    QF_FUZZ_CHECK(!ec);
+    QF_FUZZ_CHECK(qf::fuzz::is_json(w.text()));
 }
 
 }  // namespace

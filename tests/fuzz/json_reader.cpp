@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/parse_options.hpp>
 
 #include "fuzz_check.hpp"
 #include "json/reader.hpp"
@@ -117,9 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         boost::json::parse_options options;
         options.max_depth = Reader::default_depth_limit + 1;
-        boost::system::error_code ec;
-        (void)boost::json::parse(out, ec, {}, options);
-        QF_FUZZ_CHECK(!ec);
+        QF_FUZZ_CHECK(qf::fuzz::is_json(out, options));
         QF_FUZZ_CHECK(written(out, numbers) == out);
 
         Reader skipping(text);

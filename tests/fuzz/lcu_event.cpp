@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <variant>
 
-#include <boost/json/parse.hpp>
-
 #include "fuzz_check.hpp"
 #include "json/value_reader.hpp"
 #include "json/writer.hpp"
@@ -25,9 +23,7 @@ namespace lcu = qf::lcu;
 void check_written(const lcu::LcuStatus& status) {
     qf::json::Writer w;
     lcu::write_lcu_status(w, status);
-    boost::system::error_code ec;
-    (void)boost::json::parse(w.text(), ec);
-    QF_FUZZ_CHECK(!ec);
+    QF_FUZZ_CHECK(qf::fuzz::is_json(w.text()));
 }
 
 void interpret(const boost::json::value& value) {

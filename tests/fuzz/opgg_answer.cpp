@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
 #include "build_data/build_result_json.hpp"
@@ -24,9 +23,7 @@ namespace {
 void check_written(const qf::BuildResult& result) {
     qf::json::Writer w;
     qf::write_build_result(w, result);
-    boost::system::error_code ec;
-    (void)boost::json::parse(w.text(), ec);
-    QF_FUZZ_CHECK(!ec);
+    QF_FUZZ_CHECK(qf::fuzz::is_json(w.text()));
 }
 
 }  // namespace

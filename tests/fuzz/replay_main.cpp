@@ -9,26 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_targets.hpp"
+#include "platform/file.hpp"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool read_file(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -61,16 +50,15 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
-    std::string data;
     for (const auto& file : files) {
-        if (!read_file(file, data)) {
-            std::fprintf(stderr, "fuzz_replay: cannot read %s\n", file.c_str());
+        const auto data = qf::platform::read_file(file);
+        if (!data) {
+            std::fprintf(stderr, "fuzz_replay: cannot read %s: %s\n", file.c_str(),
+                         data.error().message().c_str());
             return 2;
         }
-        // The engine never passes a null pointer, so neither does the replay.
-        target->run(
-            reinterpret_cast<const std::uint8_t*>(data.data() == nullptr ? "" : data.data()),
-            data.size());
+        // Never a null pointer, as from the engine: a string's data() is not one, even empty.
+        target->run(reinterpret_cast<const std::uint8_t*>(data->data()), data->size());
     }
     std::printf("%s: %zu inputs replayed\n", target->name, files.size());
     return files.empty() ? 1 : 0;

@@ -7,15 +7,17 @@ import { DDRAGON, FakeHost, bridgeScript, pageSession } from './support.mjs';
 
 const session = pageSession();
 
-// Calls `fn` of module `mod` with each argument list, inside the page; gives the results.
-async function table(page, mod, fn, rows) {
-  return page.evaluate(
+// Calls `fn` of module `mod` inside the page on the value of each [value, result] case; the
+// results must be the cases' own.
+async function checkCases(page, mod, fn, cases) {
+  const results = await page.evaluate(
     async ([m, f, args]) => {
       const module = await import(m);
       return args.map((a) => module[f](...a));
     },
-    [mod, fn, rows],
+    [mod, fn, cases.map(([v]) => [v])],
   );
+  assert.deepEqual(results, cases.map(([, r]) => r));
 }
 
 describe('formatters', () => {
@@ -30,7 +32,7 @@ describe('formatters', () => {
       [0.99999, '100.0%'], [1, '100.0%'], [0, '0.0%'], [1.5, '150.0%'], [-0.0125, '-1.3%'],
       [null, null], [undefined, null], ['0.5', null],
     ];
-    assert.deepEqual(await table(page, '/format.js', 'percent', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'percent', cases);
   });
 
   it('count writes en-US groups and at most three fraction digits', async () => {
@@ -39,7 +41,7 @@ describe('formatters', () => {
       [-18402, '-18,402'], [1.23456, '1.235'], [2.0005, '2.001'], [0.5, '0.5'],
       [null, null], ['1000', null],
     ];
-    assert.deepEqual(await table(page, '/format.js', 'count', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'count', cases);
   });
 
   it('statLine joins the bold win rate and the games', async () => {
@@ -50,7 +52,7 @@ describe('formatters', () => {
       [{ games: 0 }, '0 games'], [{ games: 1 }, '1 games'],
       [{ winRate: null, games: '12' }, ''],
     ];
-    assert.deepEqual(await table(page, '/format.js', 'statLine', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'statLine', cases);
   });
 
   it('railFor follows the sample size only', async () => {
@@ -59,7 +61,7 @@ describe('formatters', () => {
       [{ games: 100 }, 'rail mid'], [{ games: 99, winRate: 0.9 }, 'rail lo'], [{ winRate: 0.6 }, 'rail lo'],
       [null, 'rail lo'], [undefined, 'rail lo'], [{ games: '5000' }, 'rail lo'],
     ];
-    assert.deepEqual(await table(page, '/format.js', 'railFor', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'railFor', cases);
   });
 
   it('escape replaces five characters in one pass', async () => {
@@ -70,12 +72,12 @@ describe('formatters', () => {
       ['Kai\'Sa', 'Kai&#39;Sa'],
       ['', ''],
     ];
-    assert.deepEqual(await table(page, '/format.js', 'escape', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'escape', cases);
   });
 
   it('clock shows the game clock', async () => {
     const cases = [[0, '0:00'], [59.9, '0:59'], [59.99, '0:59'], [61, '1:01'], [3600, '60:00'], [3725.4, '62:05'], [-5, '0:00']];
-    assert.deepEqual(await table(page, '/format.js', 'clock', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/format.js', 'clock', cases);
   });
 });
 
@@ -93,7 +95,7 @@ describe('tile helpers', () => {
       ['abcdefgh😀x', 'abcdefgh😀'],
       ['마법공학 일격필살기', '마법공학 일격필살'],
     ];
-    assert.deepEqual(await table(page, '/icons.js', 'tileLabelText', cases.map(([v]) => [v])), cases.map(([, r]) => r));
+    await checkCases(page, '/icons.js', 'tileLabelText', cases);
   });
 
   it('tile carries its kind, tooltip and escaped label', async () => {

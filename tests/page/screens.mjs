@@ -6,7 +6,7 @@
 import { after } from 'node:test';
 
 import { catalogue as fullCatalogue } from './fixtures.mjs';
-import { DDRAGON, bridgeScript, emit, launch, startServer } from './support.mjs';
+import { bridgeScript, emit, keepOnLoopback, launch, startServer } from './support.mjs';
 
 let shared = null;
 async function browserAndServer() {
@@ -137,16 +137,7 @@ export class Screens {
 export async function openScreens({ answers = {}, noHost = false } = {}) {
   const [browser, server] = await browserAndServer();
   const context = await browser.newContext({ viewport: { width: 420, height: 700 } });
-  await context.route('**/*', (route) => {
-    const url = new URL(route.request().url());
-    if (url.origin === server.origin) return route.continue();
-    if (url.origin === DDRAGON) {
-      const art = server.art.answer(url.pathname);
-      if (art === null) return route.abort('blockedbyclient');
-      return route.fulfill({ status: art.status, contentType: 'image/png', body: art.body });
-    }
-    return route.abort('blockedbyclient');
-  });
+  await keepOnLoopback(context, server);
   const host = new ScriptedHost(answers);
   await context.addInitScript('window.__qfLog = [];');
   if (!noHost) {

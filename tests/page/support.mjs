@@ -287,6 +287,21 @@ export function pageSession() {
   return session;
 }
 
+// Lets a context reach the server only: Data Dragon is answered by the server's art desk and
+// every other request is aborted.
+export function keepOnLoopback(context, server) {
+  return context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin === server.origin) return route.continue();
+    if (url.origin === DDRAGON) {
+      const answer = server.art.answer(url.pathname);
+      if (answer === null) return route.abort('blockedbyclient');
+      return route.fulfill({ status: answer.status, contentType: 'image/png', body: answer.body });
+    }
+    return route.abort('blockedbyclient');
+  });
+}
+
 // Opens the page in a fresh context at 420 × 700. Options: `host` (a FakeHost, or false for a
 // page outside the app window), `reducedMotion`, `before` (a script run before the page's own),
 // `clock` (true: a paused fake clock, so timers run only when the test moves it, e.g.
@@ -298,16 +313,7 @@ export async function openPage(browser, server, options = {}) {
     viewport: { width: 420, height: 700 },
     reducedMotion: options.reducedMotion ?? 'no-preference',
   });
-  await context.route('**/*', (route) => {
-    const url = new URL(route.request().url());
-    if (url.origin === server.origin) return route.continue();
-    if (url.origin === DDRAGON) {
-      const answer = server.art.answer(url.pathname);
-      if (answer === null) return route.abort('blockedbyclient');
-      return route.fulfill({ status: answer.status, contentType: 'image/png', body: answer.body });
-    }
-    return route.abort('blockedbyclient');
-  });
+  await keepOnLoopback(context, server);
   await context.addInitScript(WATCH);
   if (host) {
     await context.exposeFunction('__qfPost', (text) => host.answer(text));

@@ -9,13 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
+
+#include "webkit_results.hpp"
 
 namespace {
 
@@ -43,40 +44,21 @@ void finish(Run& run, int status) {
 
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
     auto& run = *static_cast<Run*>(data);
-    GError* error = nullptr;
-    GdkTexture* texture =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (!texture) {
-        std::fprintf(stderr, "snapshot failed: %s\n", error->message);
-        g_error_free(error);
-        finish(run, 1);
-        return;
-    }
-    bool saved = gdk_texture_save_to_png(texture, run.out.c_str());
-    std::fprintf(stderr, "snapshot %dx%d\n", gdk_texture_get_width(texture),
-                 gdk_texture_get_height(texture));
-    g_object_unref(texture);
+    const auto saved = qf::e2e::finish_snapshot(source, result, run.out);
+    if (!saved) std::fprintf(stderr, "snapshot failed: %s\n", saved.error().c_str());
     finish(run, saved ? 0 : 1);
 }
 
 void on_driven(GObject* source, GAsyncResult* result, gpointer data) {
     auto& run = *static_cast<Run*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
-    if (!value) {
-        std::fprintf(stderr, "drive script failed: %s\n", error->message);
-        g_error_free(error);
+    const auto text = qf::e2e::finish_script(source, result);
+    if (!text) {
+        std::fprintf(stderr, "drive script failed: %s\n", text.error().c_str());
         finish(run, 1);
         return;
     }
-    if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        std::printf("%s\n", text);
-        std::fflush(stdout);
-        g_free(text);
-    }
-    g_object_unref(value);
+    std::printf("%s\n", text->c_str());
+    std::fflush(stdout);
     webkit_web_view_get_snapshot(run.view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                  WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot, &run);
 }

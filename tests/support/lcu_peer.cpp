@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -32,17 +31,6 @@ void write_whole(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qf-lcu-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 namespace {
 
 std::vector<char*> argv_of(const std::vector<std::string>& args) {
@@ -54,21 +42,6 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args) {
-    auto argv = argv_of(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TestCertificates::TestCertificates(const fs::path& dir) {
     ca = dir / "ca.pem";
     server_cert = dir / "server.pem";
@@ -76,31 +49,17 @@ TestCertificates::TestCertificates(const fs::path& dir) {
     other_cert = dir / "other-server.pem";
     other_key = dir / "other-server.key";
     // The real client's certificate names "rclient", not the address: the name is not checked.
-    write_whole(dir / "ext.cnf", "basicConstraints=CA:FALSE\nsubjectAltName=DNS:rclient\n");
-    auto make_ca = [&](const fs::path& cert, const fs::path& key, const char* name) {
-        return run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
-                            "-out", cert.string(), "-days", "30", "-subj",
-                            std::string("/CN=") + name}) == 0;
-    };
-    auto issue = [&](const fs::path& ca_cert, const fs::path& ca_key, const fs::path& cert,
-                     const fs::path& key) {
-        const auto csr = cert.string() + ".csr";
-        return run_program({"openssl", "req", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
-                            "-out", csr, "-subj", "/CN=rclient"}) == 0 &&
-               run_program({"openssl", "x509", "-req", "-in", csr, "-CA", ca_cert.string(),
-                            "-CAkey", ca_key.string(), "-CAcreateserial", "-out", cert.string(),
-                            "-days", "30", "-extfile", (dir / "ext.cnf").string()}) == 0;
-    };
-    const auto other_ca = dir / "other-ca.pem";
-    const auto other_ca_key = dir / "other-ca.key";
-    if (!make_ca(ca, dir / "ca.key", "quillforge test CA") ||
-        !issue(ca, dir / "ca.key", server_cert, server_key) ||
-        !make_ca(other_ca, other_ca_key, "some other CA") ||
-        !issue(other_ca, other_ca_key, other_cert, other_key)) {
-        throw std::runtime_error("openssl could not make the test certificates");
-    }
+    const net::test::LeafSpec rclient{
+        .common_name = "rclient", .dns_names = {"rclient"}, .ip_addresses = {}};
+    const net::test::TestCa trusted("quillforge test CA");
+    const net::test::TestCa other("some other CA");
+    write_whole(ca, trusted.pem());
+    const auto issued = trusted.issue(rclient);
+    write_whole(server_cert, issued.cert_pem);
+    write_whole(server_key, issued.key_pem);
+    const auto stranger = other.issue(rclient);
+    write_whole(other_cert, stranger.cert_pem);
+    write_whole(other_key, stranger.key_pem);
 }
 
 FakeLeagueClient::FakeLeagueClient(Options options) {
@@ -290,30 +249,12 @@ bool StderrCapture::wait_for(std::string_view needle, std::chrono::milliseconds 
 }
 
 SearchEnvironment::SearchEnvironment(const fs::path& lockfile, const fs::path& prefix,
-                                     std::optional<fs::path> local_ca) {
-    auto set = [&](const char* name, std::optional<std::string> value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    };
+                                     std::optional<fs::path> local_ca)
+    : lockfile_("QUILLFORGE_LOCKFILE", &lockfile.native()),
+      prefix_("WINEPREFIX", &prefix.native()),
+      program_data_("ProgramData", nullptr),
+      local_ca_("QUILLFORGE_LOCAL_CA", local_ca ? &local_ca->native() : nullptr) {
     fs::create_directories(prefix);
-    set("QUILLFORGE_LOCKFILE", lockfile.string());
-    set("WINEPREFIX", prefix.string());
-    set("ProgramData", std::nullopt);
-    set("QUILLFORGE_LOCAL_CA",
-        local_ca ? std::optional<std::string>(local_ca->string()) : std::nullopt);
-}
-
-SearchEnvironment::~SearchEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second)
-            ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else
-            ::unsetenv(it->first.c_str());
-    }
 }
 
 }  // namespace qf::lcu::test

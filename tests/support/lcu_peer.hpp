@@ -1,6 +1,6 @@
 #pragma once
-// Test support: a temporary folder, test certificates made with openssl, the fake League client
-// (a Node process), statuses collected from `lcu_events`, and stderr captured into a file.
+// Test support: test certificates as files, the fake League client (a Node process), statuses
+// collected from `lcu_events`, and stderr captured into a file.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +17,7 @@
 #include <boost/json/value.hpp>
 
 #include "lcu/status.hpp"
+#include "test_pki.hpp"
 
 namespace qf::lcu::test {
 
@@ -27,22 +28,10 @@ std::string read_whole(const fs::path& path);
 void write_whole(const fs::path& path, std::string_view text);
 
 // A fresh folder under the temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const fs::path& path() const { return path_; }
-    fs::path operator/(std::string_view name) const { return path_ / name; }
+using net::test::TempDir;
 
-private:
-    fs::path path_;
-};
-
-// Runs a program with an argument vector; its exit status (or -1).
-int run_program(const std::vector<std::string>& argv);
-
-// A CA of the test and a server certificate for 127.0.0.1 issued by it, plus a second CA with
-// its own server certificate (a peer the program must refuse).
+// A CA of the test and a server certificate for "rclient" issued by it, plus a second CA with
+// its own server certificate (a peer the program must refuse), as PEM files in `dir`.
 struct TestCertificates {
     explicit TestCertificates(const fs::path& dir);
     fs::path ca;           // PEM of the trusted test CA
@@ -147,10 +136,13 @@ class SearchEnvironment {
 public:
     SearchEnvironment(const fs::path& lockfile, const fs::path& prefix,
                       std::optional<fs::path> local_ca);
-    ~SearchEnvironment();
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    // Set in this order, restored in the reverse one.
+    net::test::ScopedEnv lockfile_;
+    net::test::ScopedEnv prefix_;
+    net::test::ScopedEnv program_data_;
+    net::test::ScopedEnv local_ca_;
 };
 
 }  // namespace qf::lcu::test

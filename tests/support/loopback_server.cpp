@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+#include "text/unicode.hpp"
+
 namespace qf::net::test {
 
 namespace asio = boost::asio;
@@ -25,16 +27,6 @@ namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 asio::awaitable<void> forever() {
     asio::steady_timer t(co_await asio::this_coro::executor,
@@ -72,7 +64,7 @@ struct LoopbackServer::Connection {
 
 std::optional<std::string> SeenRequest::header(std::string_view name) const {
     for (const auto& [n, v] : headers) {
-        if (iequals(n, name)) return v;
+        if (text::ascii_iequals(n, name)) return v;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct evp_pkey_st EVP_PKEY;
@@ -49,6 +50,7 @@ public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
     std::filesystem::path write(const std::string& name, const std::string& content) const;
 
 private:

@@ -39,6 +39,14 @@ async function until(probe, what, timeout = 15000) {
   throw new Error('timed out waiting for ' + what + '; the window shows ' + JSON.stringify(seen));
 }
 
+// Reads the window until `wanted` holds of what it shows; that reading.
+function shows(wanted, what) {
+  return until(async () => {
+    const r = await window.read();
+    return wanted(r) ? r : null;
+  }, what);
+}
+
 // A line of JSON, also when another writer of the same stream (a library, a child process) left
 // text without a line end before it: read from the first '{' that starts a whole value.
 function parseLine(line) {
@@ -431,10 +439,8 @@ after(async () => {
 test('a player looks up builds, plays a champion select and a game, in the real window', async (t) => {
   window = await launchProgram();
   await t.test('start: Search in front, the client connected behind it, an update offered, no art', async () => {
-    const seen = await until(async () => {
-      const r = await window.read();
-      return r.pill === 'Connected' && r.source !== null && r.banner !== null ? r : null;
-    }, 'the connected client, the source label and the update offer');
+    const seen = await shows((r) => r.pill === 'Connected' && r.source !== null && r.banner !== null,
+      'the connected client, the source label and the update offer');
     assert.equal(seen.banner, 'Version 9.9.9 is available. Install');
     assert.equal(seen.screen, 's-search');
     assert.equal(seen.source, 'quillforge');
@@ -445,53 +451,39 @@ test('a player looks up builds, plays a champion select and a game, in the real 
   await t.test('Search: type a champion, see the build; press a role, see that build', async () => {
     await window.click('#champ');
     window.type('Ahri');
-    const mid = await until(async () => {
-      const r = await window.read();
-      return r.searchBlocks.includes('Core build') ? r : null;
-    }, 'the Ahri build');
+    const mid = await shows((r) => r.searchBlocks.includes('Core build'), 'the Ahri build');
     assert.match(mid.results, /#6655/);
     await window.shot('search-ahri-mid');
     await window.click('.role[data-role="top"]');
-    const top = await until(async () => {
-      const r = await window.read();
-      return /#3152/.test(r.results ?? '') ? r : null;
-    }, 'the top build');
+    const top = await shows((r) => /#3152/.test(r.results ?? ''), 'the top build');
     assert.doesNotMatch(top.results, /#6655/);
     await window.shot('search-ahri-top');
   });
 
   await t.test('champ select: entering brings Live forward; the lock shows the build and advice', async () => {
     await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
-    const entered = await until(async () => {
-      const r = await window.read();
-      return r.pill === 'In select' ? r : null;
-    }, 'champ select');
+    const entered = await shows((r) => r.pill === 'In select', 'champ select');
     assert.equal(entered.screen, 's-live');
     assert.equal(entered.body, 'Lock a champion and the build appears here.');
     await window.shot('champ-select');
 
     await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Update', data: session(ZYRA) });
-    const locked = await until(async () => {
-      const r = await window.read();
-      return r.pill === 'Locked' && r.blocks.includes('Core build') && r.blocks.includes('Against this team') ? r : null;
-    }, 'the locked build with advice');
+    const locked = await shows((r) => r.pill === 'Locked' && r.blocks.includes('Core build') && r.blocks.includes('Against this team'),
+      'the locked build with advice');
     assert.equal(locked.name, 'Zyra');
     assert.equal(locked.sub, 'Support');
     assert.deepEqual(locked.blocks.slice(0, 1), ['Against this team']);
     await window.shot('locked');
 
     await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
-    await until(async () => (await window.read()).sub === 'Support \u00b7 champ select ended', 'the end of champ select');
+    await shows((r) => r.sub === 'Support \u00b7 champ select ended', 'the end of champ select');
   });
 
   await t.test('the game: standing and state advice on top of the build; the end keeps the build', async () => {
     // Back on Search: the first reading of the game brings Live forward again.
     await window.click('.modes [data-go="search"]');
     live.state.game = fs.readFileSync(path.join(FIXTURES, 'liveclient/allgamedata_11.21_ranked_00.json'));
-    const playing = await until(async () => {
-      const r = await window.read();
-      return r.pill === 'In game' && r.blocks.includes('Core build') ? r : null;
-    }, 'the game');
+    const playing = await shows((r) => r.pill === 'In game' && r.blocks.includes('Core build'), 'the game');
     assert.equal(playing.screen, 's-live');
     assert.equal(playing.name, 'Zyra');
     assert.equal(playing.sub, 'Support \u00b7 29:22 \u00b7 level 13');
@@ -500,10 +492,7 @@ test('a player looks up builds, plays a champion select and a game, in the real 
     await window.shot('in-game');
 
     live.state.game = null;
-    const over = await until(async () => {
-      const r = await window.read();
-      return r.pill === 'Game over' ? r : null;
-    }, 'the end of the game');
+    const over = await shows((r) => r.pill === 'Game over', 'the end of the game');
     assert.equal(over.sub, 'Support \u00b7 game ended');
     assert.ok(!over.blocks.includes('standing'));
     assert.ok(over.blocks.includes('Core build'));
@@ -512,10 +501,7 @@ test('a player looks up builds, plays a champion select and a game, in the real 
 
   await t.test('the update: Install tries, fails on the signature and can be pressed again', async () => {
     await window.click('#update-install');
-    const failed = await until(async () => {
-      const r = await window.read();
-      return r.banner?.startsWith('Update failed: ') ? r : null;
-    }, 'the failed install');
+    const failed = await shows((r) => r.banner?.startsWith('Update failed: '), 'the failed install');
     assert.equal(await window.evaluate("return document.getElementById('update-install').disabled;"), false);
     assert.ok(updates.requests.includes('/quillforge_9.9.9_x86_64.AppImage'), updates.requests.join());
     assert.equal(fs.readFileSync(path.join(dir, 'program'), 'utf8'), 'the program as installed\n');
@@ -530,10 +516,7 @@ test('a program started during champion select shows the lock and its build', as
   // first statuses and the lock's build come before the page has loaded.
   await lcu.command({ cmd: 'session', data: session(ZYRA) });
   window = await launchProgram();
-  const shown = await until(async () => {
-    const r = await window.read();
-    return r.pill === 'Locked' && r.blocks.includes('Core build') ? r : null;
-  }, 'the lock and its build');
+  const shown = await shows((r) => r.pill === 'Locked' && r.blocks.includes('Core build'), 'the lock and its build');
   assert.equal(shown.screen, 's-live');
   assert.equal(shown.name, 'Zyra');
   await window.shot('started-in-champ-select');
