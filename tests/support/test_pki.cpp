@@ -7,9 +7,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace qf::net::test {
@@ -111,51 +108,6 @@ Issued TestCa::issue(const LeafSpec& spec) const {
     X509_free(cert);
     EVP_PKEY_free(key);
     return out;
-}
-
-TempDir::TempDir() {
-    std::random_device rd;
-    for (int i = 0; i < 100; ++i) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("qf-net-test-" + std::to_string(rd()) + std::to_string(rd()));
-        if (std::filesystem::create_directory(candidate)) {
-            path_ = candidate;
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary folder");
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path TempDir::write(const std::string& name, const std::string& content) const {
-    auto file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out << content;
-    return file;
-}
-
-ScopedEnv::ScopedEnv(std::string name, const std::string* value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) {
-        had_ = true;
-        old_ = old;
-    }
-    if (value) {
-        ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (had_) {
-        ::setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
 }
 
 }  // namespace qf::net::test

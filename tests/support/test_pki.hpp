@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scratch.hpp"
+
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
 
@@ -44,31 +46,8 @@ private:
     std::string pem_;
 };
 
-// A temporary folder removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-    std::filesystem::path write(const std::string& name, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets an environment variable for the lifetime of the object and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
-};
+// The scratch helpers, under the names the network tests use.
+using qf::test::ScopedEnv;
+using qf::test::TempDir;
 
 }  // namespace qf::net::test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/folders.hpp"
-#include "support.hpp"
+#include "scratch.hpp"
 
 namespace {
 

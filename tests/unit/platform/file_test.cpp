@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.hpp"
+#include "scratch.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/env.hpp"
 #include "platform/open_url.hpp"
 #include "platform/restart.hpp"
-#include "support.hpp"
+#include "scratch.hpp"
 
 extern char** environ;
 
