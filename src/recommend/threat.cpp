@@ -139,9 +139,9 @@ void hard_crowd_control(std::vector<Suggestion>& out, const ItemTable& items,
         if (enemy->hard_cc) controllers.push_back(enemy->name);
     if (controllers.size() < 3) return;
     const std::string reason = fmt::format(
-        "{} {} bring hard crowd control. Tenacity shortens every one of those, which matters "
+        "{} all bring hard crowd control. Tenacity shortens every one of those, which matters "
         "more than the resist when the thing killing you is being unable to move.",
-        join_names(controllers), "all");
+        join_names(controllers));
     for (const Pick& pick : items_answering(items, Answer::tenacity, own))
         add(out, pick, SuggestionPriority::situational, reason);
 }

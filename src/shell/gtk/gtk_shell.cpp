@@ -66,6 +66,11 @@ void write_load_stamp() {
     std::rename(partial.c_str(), file);
 }
 
+// The address of a window's page in the app origin.
+std::string page_uri(const config::WindowConfig& config) {
+    return fmt::format("{}{}", app_origin, config.page);
+}
+
 // Re-executes the program with the arguments it was started with.
 [[noreturn]] void reexec() {
     std::fflush(nullptr);
@@ -247,8 +252,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     window->last_reload = now;
     window->page_listens = false;
     log_line(fmt::format("the page's web process {}; loading the page again", how));
-    const std::string uri = fmt::format("{}{}", app_origin, window->config->page);
-    webkit_web_view_load_uri(view, uri.c_str());
+    webkit_web_view_load_uri(view, page_uri(*window->config).c_str());
 }
 
 // GTK 4 takes window icons from the icon theme; the program's own icon is raw pixels, so it is
@@ -362,8 +366,7 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     if (config.fullscreen) gtk_window_fullscreen(w->window);
     if (config.visible) gtk_window_present(w->window);
 
-    const std::string uri = fmt::format("{}{}", app_origin, config.page);
-    webkit_web_view_load_uri(w->view, uri.c_str());
+    webkit_web_view_load_uri(w->view, page_uri(config).c_str());
     windows.push_back(std::move(state));
 }
 
