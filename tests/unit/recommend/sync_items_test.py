@@ -53,6 +53,54 @@ class SyncItems(unittest.TestCase):
             "override 6609: cost 3100 -> 3000",
         ])
 
+    def test_names_from_other_item_data(self):
+        item_data = self.write("item.json", json.dumps({
+            "version": "16.4.1",
+            "data": {
+                "3075": {"name": "\uac00\uc2dc \uac11\uc637", "gold": {"total": 2450}},
+                "2510": {"name": "\ud669\ud63c\uacfc \uc0c8\ubcbd", "gold": {"total": 3100}},
+                "1029": {"name": "\ucc9c \uac11\uc637", "gold": {"total": 300},
+                         "into": ["3075"]},
+            },
+        }))
+        names = self.write("names.json", json.dumps({
+            "version": "15.22.1",
+            "data": {
+                "3075": {"name": "Thornmail", "gold": {"total": 2700}, "into": ["1"]},
+                "1029": {"name": "Cloth Armour", "gold": {"total": 1}},
+                "1001": {"name": "Boots", "gold": {"total": 300}},  # not written
+            },
+        }))
+        curated = self.write("curated.tsv", HEADER +
+                             "1029\tCloth Armor\t300\tarmor\tnone\ttrue\n")
+        out = self.tmp / "items.json"
+        result = run("--item-data", item_data, "--names", names, "--curated", curated,
+                     "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[:-1], [
+            "names of patch 15.22.1 for 2 items; 1 keep the names of patch 16.4.1: 2510",
+            "override 1029: name 'Cloth Armour' -> 'Cloth Armor'",
+        ])
+        # Only the names move: ids, costs and build paths stay those of the item data.
+        written = json.loads(out.read_bytes().decode("utf-8"))
+        self.assertEqual(written["patch"], "16.4.1")
+        self.assertEqual({k: (v["name"], v["cost"], v["buildsInto"])
+                          for k, v in written["items"].items()}, {
+            "1029": ("Cloth Armor", 300, [3075]),
+            "2510": ("\ud669\ud63c\uacfc \uc0c8\ubcbd", 3100, []),
+            "3075": ("Thornmail", 2450, []),
+        })
+        self.assertIn('"name": "\ud669\ud63c\uacfc \uc0c8\ubcbd",',
+                      out.read_bytes().decode("utf-8"))
+        # Name data the script cannot read stops it, naming that file.
+        bad = self.write("bad.json", json.dumps({"data": {}}))
+        out.unlink()
+        result = run("--item-data", item_data, "--names", bad, "--curated", curated,
+                     "--output", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"{bad}: no version", result.stderr)
+        self.assertFalse(out.exists())
+
     def test_small_item_data(self):
         item_data = self.write("item.json", json.dumps({
             "version": "9.9.9",
