@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Builds src/recommend/data/items.json from a Data Dragon item.json and the hand-set layer.
 
-    tools/sync_items.py --item-data <ddragon>/item.json [--curated tools/items_curated.tsv]
+    tools/sync_items.py --item-data <ddragon>/item.json [--names <ddragon en_US>/item.json]
+                        [--curated tools/items_curated.tsv]
                         [--output src/recommend/data/items.json]
 
 Every item of the item data is written with its name, cost (gold.total) and buildsInto (into,
 in order, repeats kept), isComponent when buildsInto is not empty, no answers and no damage
-kind. The rows of the hand-set layer win over the item data for the members they name; an id
-of the layer that the item data lacks is written from its row alone. Every override is printed.
+kind. The name data, an item.json of another patch or language, gives the name of every id it
+lists (the newest item data at hand need not be in English); an id it lacks keeps the name of
+the item data, and those ids are counted. The rows of the hand-set layer win over both for the
+members they name; an id of the layer that the item data lacks is written from its row alone.
+Every override is printed.
 """
 
 import argparse
@@ -111,6 +115,17 @@ def read_item_data(path):
     return version, items
 
 
+def rename(item_data, names):
+    """The item data with the name of each id that `names` lists; the ids it leaves as they were."""
+    kept = []
+    for item_id, item in item_data.items():
+        if item_id in names:
+            item["name"] = names[item_id]["name"]
+        else:
+            kept.append(item_id)
+    return sorted(kept)
+
+
 def merge(item_data, curated, report):
     merged = {}
     for item_id, item in item_data.items():
@@ -183,6 +198,8 @@ def render(version, merged):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--item-data", required=True, type=Path, help="Data Dragon item.json")
+    parser.add_argument("--names", type=Path,
+                        help="Data Dragon item.json whose names replace those of the item data")
     parser.add_argument("--curated", type=Path, default=ROOT / "tools" / "items_curated.tsv")
     parser.add_argument("--output", type=Path,
                         default=ROOT / "src" / "recommend" / "data" / "items.json")
@@ -190,6 +207,11 @@ def main():
     try:
         curated = read_curated(args.curated)
         version, item_data = read_item_data(args.item_data)
+        if args.names:
+            names_version, names = read_item_data(args.names)
+            kept = rename(item_data, names)
+            print(f"names of patch {names_version} for {len(item_data) - len(kept)} items; "
+                  f"{len(kept)} keep the names of patch {version}: {' '.join(map(str, kept))}")
         merged = merge(item_data, curated, lambda line: print(f"override {line}"))
     except (SyncError, OSError, ValueError) as error:
         print(f"sync_items: {error}", file=sys.stderr)

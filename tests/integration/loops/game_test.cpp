@@ -87,6 +87,41 @@ TEST_F(GameTest, AFailedLookupIsRepeatedAtTheNextReading) {
                                 {"game:state", ahri_vs_zed_state}});
 }
 
+// Items the shop gained after the older item data (here 2510, 3100 gold) count toward the
+// standing like any other, on either side of the lane.
+TEST_F(GameTest, ANewerShopItemCountsTowardTheStanding) {
+    write_build("Ahri", "middle", core_build);
+    game_.answer_json(
+        answer({player("Ahri", "me", "ORDER", "MIDDLE", 6, R"([{"itemID":3340,"count":1}])"),
+                player("Zed", "them", "CHAOS", "MIDDLE", 7, R"([{"itemID":2510,"count":1}])")}));
+    start(game_.base_url());
+    bj::value behind = ahri_behind_zed_playing({}, {{"1029", "Cloth Armor"}});
+    behind.at("standing").at("goldDelta") = -3100;
+    behind.at("state") = {rule_suggestion(
+        1029, "rush",
+        "Zed is up on you by about an item. Buy the component you can finish on this trip rather "
+        "than holding gold for a spike you cannot afford yet \u2014 the cheap resist is what "
+        "wins you the lane back, and it builds into the same thing later anyway.")};
+    expect_events({"game:state"}, {{"game:state", behind}});
+
+    // Now the player holds it, against four Doran's Blades.
+    game_.answer_json(
+        answer({player("Ahri", "me", "ORDER", "MIDDLE", 6, R"([{"itemID":2510,"count":1}])"),
+                player("Zed", "them", "CHAOS", "MIDDLE", 7, R"([{"itemID":1055,"count":4}])")}));
+    bj::value ahead = ahri_behind_zed_playing({}, {});
+    ahead.at("standing") = {{"footing", "ahead"},
+                            {"opponent", "Zed"},
+                            {"goldDelta", 1300},
+                            {"levelDelta", -1},
+                            {"goldInHand", 1250}};
+    ahead.at("state") = bj::array();
+    const auto changed = harness_->next([&](const bj::object& line) {
+        return line.at("event") == "game:state" && line.at("payload") != behind;
+    });
+    ASSERT_TRUE(changed) << harness_->err();
+    EXPECT_EQ(changed->at("payload"), ahead);
+}
+
 TEST_F(GameTest, TheTripleLockedInChampionSelectIsNotLookedUpInTheMatch) {
     write_build("Ahri", "middle", core_build);
     start(game_.base_url());  // no match yet

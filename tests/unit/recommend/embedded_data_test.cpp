@@ -28,8 +28,8 @@ using D = DamageType;
 
 using qf::recommend::test::store;
 
-// Items of the Data Dragon data for 15.22.1, plus the four hand-set items it lacks.
-constexpr std::size_t item_count = 639 + 4;
+// Items of the Data Dragon data for 16.4.1, plus the hand-set item it lacks (1120).
+constexpr std::size_t item_count = 688 + 1;
 
 struct Row {
     std::uint32_t id;
@@ -145,7 +145,7 @@ TEST(EmbeddedTags, HandSetItemsStandAsWritten) {
     }
     EXPECT_EQ(with_answers, 52u);
     EXPECT_EQ(with_damage, 30u);
-    EXPECT_EQ(components, 78u);
+    EXPECT_EQ(components, 80u);
     EXPECT_EQ(per_answer, (std::map<Answer, int>{{A::armor, 26},
                                                  {A::mr, 22},
                                                  {A::antiheal, 7},
@@ -157,6 +157,56 @@ TEST(EmbeddedTags, HandSetItemsStandAsWritten) {
     EXPECT_EQ(variant.name, "Thornmail");
     EXPECT_TRUE(variant.answers.empty());
     EXPECT_EQ(variant.damage, std::nullopt);
+}
+
+// Ids, costs and build paths are those of 16.4.1; names are English where the 15.22.1 English
+// data lists the id, and as 16.4.1 gives them otherwise.
+TEST(EmbeddedTags, ItemsOfTheNewestPatchAtHand) {
+    struct Item {
+        std::uint32_t id;
+        std::string_view name;
+        std::uint32_t cost;
+        std::vector<std::uint32_t> builds_into;
+    };
+    const Item items[] = {
+        // Summoner's Rift shop items that 15.22.1 does not know.
+        {2510, "\ud669\ud63c\uacfc \uc0c8\ubcbd", 3100, {}},
+        {2512, "\uc545\ub9c8\uc0ac\ub0e5\uafbc\uc758 \ud654\uc0b4", 2650, {}},
+        {2520, "\uc694\uc0c8\ud30c\uad34\uc790", 3200, {}},
+        {2522, "\uc2e4\uccb4\ud654 \uc7a5\ube44", 2800, {}},
+        {2523, "\ub9c8\ubc95\uad11\ud559 \uc7a5\uce58 C44", 2800, {}},
+        {2526, "\uc18d\uc0ad\uc774\ub294 \uba38\ub9ac\ub760", 2250, {2530}},
+        {3097, "\ud3ed\ud48d\uac08\ud034", 3200, {}},
+        {322526, "\uc18d\uc0ad\uc774\ub294 \uba38\ub9ac\ub760", 2250, {322530}},
+        {2008, "", 60, {}},
+        // Prices that moved since 15.22.1, the tier-2 boots by 500 gold.
+        {3170, "Swiftmarch", 1000, {}},
+        {3171, "Crimson Lucidity", 900, {}},
+        {3172, "Gunmetal Greaves", 1100, {}},
+        {3175, "Spellslinger's Shoes", 1100, {}},
+        {3176, "Forever Forward", 900, {}},
+        {3031, "Infinity Edge", 3500, {}},
+        {3032, "Yun Tal Wildarrows", 3100, {}},
+        {3036, "Lord Dominik's Regards", 3300, {}},
+        {3179, "Umbral Glaive", 2800, {}},
+        {3508, "Essence Reaver", 3050, {}},
+        {4628, "Horizon Focus", 2700, {}},
+        // A build path of 16.4.1.
+        {2020, "The Brutalizer", 1337, {6698, 2520, 6699, 6696}},
+    };
+    for (const Item& want : items) {
+        SCOPED_TRACE(want.id);
+        auto found = store().items.find(want.id);
+        ASSERT_NE(found, store().items.end());
+        EXPECT_EQ(found->second.name, want.name);
+        EXPECT_EQ(found->second.cost, want.cost);
+        EXPECT_EQ(found->second.builds_into, want.builds_into);
+    }
+    // Names that neither English data nor a hand-set row gives stay as 16.4.1 writes them.
+    int korean = 0;
+    for (const auto& [id, item] : store().items)
+        korean += std::ranges::any_of(item.name, [](unsigned char c) { return c >= 0x80; });
+    EXPECT_EQ(korean, 44);
 }
 
 TEST(EmbeddedTags, Lookups) {
@@ -436,7 +486,7 @@ TEST(EmbeddedTags, ChampionsFileBytes) {
 TEST(EmbeddedTags, ItemsFileBytes) {
     const std::string_view file = embedded_items_json();
     expect_layout(file);
-    EXPECT_NE(file.find("\r\n  \"patch\": \"15.22.1\",\r\n  \"items\": {\r\n"), file.npos);
+    EXPECT_NE(file.find("\r\n  \"patch\": \"16.4.1\",\r\n  \"items\": {\r\n"), file.npos);
     // Ids in ascending numeric order, four spaces in.
     std::vector<std::uint32_t> ids;
     for (std::size_t at = file.find("\r\n    \""); at != file.npos;

@@ -12,7 +12,8 @@ from pathlib import Path
 SOURCE = Path(os.environ.get("QF_SOURCE_DIR", Path(__file__).resolve().parents[3]))
 FIXTURES = Path(os.environ.get("QF_FIXTURES", SOURCE.parent / "shared" / "fixtures"))
 SCRIPT = SOURCE / "tools" / "sync_items.py"
-ITEM_DATA = FIXTURES / "ddragon" / "15.22.1_en_US" / "item.json"
+ITEM_DATA = FIXTURES / "ddragon" / "16.4.1_ko_KR" / "item.json"
+NAME_DATA = FIXTURES / "ddragon" / "15.22.1_en_US" / "item.json"
 HEADER = "# id\tname\tcost\tanswers\tdamage\tisComponent\n"
 
 
@@ -36,22 +37,76 @@ class SyncItems(unittest.TestCase):
 
     def test_reproduces_the_committed_file(self):
         out = self.tmp / "items.json"
-        result = run("--item-data", ITEM_DATA, "--output", out)
+        result = run("--item-data", ITEM_DATA, "--names", NAME_DATA, "--output", out)
         self.assertEqual(result.returncode, 0, result.stderr)
         committed = (SOURCE / "src" / "recommend" / "data" / "items.json").read_bytes()
         self.assertEqual(out.read_bytes(), committed)
         self.assertEqual(result.stdout.splitlines()[:-1], [
+            "names of patch 15.22.1 for 639 items; 49 keep the names of patch 16.4.1: "
+            "1090 1091 1092 1093 1094 1200 1201 1202 1203 1204 1205 1206 1207 1208 1209 1220 "
+            "1221 1222 1505 1524 2001 2002 2007 2008 2510 2512 2517 2520 2522 2523 2524 2525 "
+            "2526 2530 3097 6032 222510 222512 222517 222522 222523 222524 222525 222526 "
+            "222530 223069 228009 322526 322530",
             "override 1120: not in the item data, written from its row",
             "override 2421: buildsInto [3157] -> [] (not a component)",
-            "override 2517: not in the item data, written from its row",
-            "override 2524: not in the item data, written from its row",
-            "override 2525: not in the item data, written from its row",
-            "override 3033: cost 3300 -> 3000",
+            "override 2517: name '\ub05d\uc5c6\ub294 \uac08\ub9dd' -> 'Endless Hunger'",
+            "override 2524: name '\ubc34\ub4e4\ud30c\uc774\ud504' -> 'Bandlepipes'",
+            "override 2525: name '\uc6d0\ud615\uc9c8 \uc548\uc804\ubca8\ud2b8' -> "
+            "'Protoplasm Harness'",
+            "override 2525: cost 2500 -> 2600",
             "override 3068: cost 2700 -> 2800",
-            "override 3173: cost 1750 -> 1250",
-            "override 3174: cost 1700 -> 1200",
             "override 6609: cost 3100 -> 3000",
         ])
+        self.assertEqual(result.stdout.splitlines()[-1].split(": ", 1)[1],
+                         "689 items, patch 16.4.1")
+
+    def test_names_from_other_item_data(self):
+        item_data = self.write("item.json", json.dumps({
+            "version": "16.4.1",
+            "data": {
+                "3075": {"name": "\uac00\uc2dc \uac11\uc637", "gold": {"total": 2450}},
+                "2510": {"name": "\ud669\ud63c\uacfc \uc0c8\ubcbd", "gold": {"total": 3100}},
+                "1029": {"name": "\ucc9c \uac11\uc637", "gold": {"total": 300},
+                         "into": ["3075"]},
+            },
+        }))
+        names = self.write("names.json", json.dumps({
+            "version": "15.22.1",
+            "data": {
+                "3075": {"name": "Thornmail", "gold": {"total": 2700}, "into": ["1"]},
+                "1029": {"name": "Cloth Armour", "gold": {"total": 1}},
+                "1001": {"name": "Boots", "gold": {"total": 300}},  # not written
+            },
+        }))
+        curated = self.write("curated.tsv", HEADER +
+                             "1029\tCloth Armor\t300\tarmor\tnone\ttrue\n")
+        out = self.tmp / "items.json"
+        result = run("--item-data", item_data, "--names", names, "--curated", curated,
+                     "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[:-1], [
+            "names of patch 15.22.1 for 2 items; 1 keep the names of patch 16.4.1: 2510",
+            "override 1029: name 'Cloth Armour' -> 'Cloth Armor'",
+        ])
+        # Only the names move: ids, costs and build paths stay those of the item data.
+        written = json.loads(out.read_bytes().decode("utf-8"))
+        self.assertEqual(written["patch"], "16.4.1")
+        self.assertEqual({k: (v["name"], v["cost"], v["buildsInto"])
+                          for k, v in written["items"].items()}, {
+            "1029": ("Cloth Armor", 300, [3075]),
+            "2510": ("\ud669\ud63c\uacfc \uc0c8\ubcbd", 3100, []),
+            "3075": ("Thornmail", 2450, []),
+        })
+        self.assertIn('"name": "\ud669\ud63c\uacfc \uc0c8\ubcbd",',
+                      out.read_bytes().decode("utf-8"))
+        # Name data the script cannot read stops it, naming that file.
+        bad = self.write("bad.json", json.dumps({"data": {}}))
+        out.unlink()
+        result = run("--item-data", item_data, "--names", bad, "--curated", curated,
+                     "--output", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"{bad}: no version", result.stderr)
+        self.assertFalse(out.exists())
 
     def test_small_item_data(self):
         item_data = self.write("item.json", json.dumps({
