@@ -1,6 +1,5 @@
 #include "app/setup.hpp"
 
-#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <system_error>
@@ -47,9 +46,9 @@ ProviderConfig read_configuration(const fs::path& path) {
             return fail(ProviderError::config(display(path) + ": " +
                                               json::describe_read_error(parsed.error())));
         config = std::move(*parsed);
-    } else if (const auto& error = text.error();
-               error.kind != platform::FileErrorKind::os || error.code != ENOENT) {
-        // Only a missing file or folder is silent; a file where the folder should be is not.
+    } else if (const auto& error = text.error(); !error.is_not_found()) {
+        // A missing file or folder is silent, also a file where a folder of the path should be
+        // (ENOTDIR): no folder means no configuration.
         return fail(ProviderError::config(display(path) + ": " + error.message()));
     }
 

@@ -54,14 +54,6 @@ bool is_malformed_answer(const error_code& ec) {
            ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
-std::string format_size(std::size_t bytes) {
-    constexpr std::size_t kib = 1024;
-    constexpr std::size_t mib = kib * kib;
-    if (bytes >= mib && bytes % mib == 0) return fmt::format("{} MiB", bytes / mib);
-    if (bytes >= kib && bytes % kib == 0) return fmt::format("{} KiB", bytes / kib);
-    return fmt::format("{} bytes", bytes);
-}
-
 std::string format_duration(std::chrono::steady_clock::duration d) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     if (ms < 1000) return fmt::format("{} ms", ms);

@@ -53,8 +53,6 @@ std::expected<std::shared_ptr<TlsContext>, HttpError> client_tls_context(
 // connection or on an answer cut short.
 bool is_malformed_answer(const boost::system::error_code& ec);
 
-// A text for a length in bytes: "16 MiB", "512 KiB" or "1000 bytes".
-std::string format_size(std::size_t bytes);
 // A text for a duration: "5 s", "1.5 s" or "250 ms".
 std::string format_duration(std::chrono::steady_clock::duration d);
 

@@ -7,6 +7,7 @@
 #include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
+#include "text/byte_size.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -100,7 +101,7 @@ struct Downloader::Impl {
     HttpError too_large(const detail::UrlTarget& target, unsigned status) const {
         return failure(HttpErrorKind::TooLarge,
                        fmt::format("the download from {} is larger than the limit of {}",
-                                   target.authority, detail::format_size(options.body_limit)),
+                                   target.authority, text::format_size(options.body_limit)),
                        status);
     }
 

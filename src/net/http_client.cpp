@@ -7,6 +7,7 @@
 #include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
+#include "text/byte_size.hpp"
 #include "text/unicode.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -160,13 +161,13 @@ asio::awaitable<void> HttpClient::Impl::transact(detail::Connection& conn,
                 out.result = std::unexpected(error_with(
                     HttpErrorKind::TooLarge,
                     fmt::format("the answer from {} has a body larger than the limit of {}",
-                                target.authority, detail::format_size(options.body_limit)),
+                                target.authority, text::format_size(options.body_limit)),
                     out.status));
             } else if (ec == http::error::header_limit) {
                 out.result = std::unexpected(
                     error_with(HttpErrorKind::Protocol,
                                fmt::format("the answer from {} has a head larger than {}",
-                                           target.authority, detail::format_size(header_limit)),
+                                           target.authority, text::format_size(header_limit)),
                                out.status));
             } else if (detail::is_malformed_answer(ec)) {
                 out.result = std::unexpected(

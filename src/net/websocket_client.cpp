@@ -6,6 +6,7 @@
 #include "net/status.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
+#include "text/byte_size.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -226,12 +227,11 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
         }
         if (too_large) {
             impl->end();
-            co_return std::unexpected(
-                HttpError{HttpErrorKind::TooLarge,
-                          fmt::format("a message from {} is larger than the limit of {}",
-                                      impl->target.authority,
-                                      detail::format_size(impl->options.message_limit)),
-                          std::nullopt});
+            co_return std::unexpected(HttpError{
+                HttpErrorKind::TooLarge,
+                fmt::format("a message from {} is larger than the limit of {}",
+                            impl->target.authority, text::format_size(impl->options.message_limit)),
+                std::nullopt});
         }
         if (!ec) {
             if (!text) continue;  // binary messages carry nothing for us

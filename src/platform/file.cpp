@@ -1,5 +1,6 @@
 #include "platform/file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -10,26 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/fd.hpp"
 #include "text/utf8.hpp"
 
 namespace qf::platform {
 
 namespace {
-
-// Closes the descriptor on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::expected<Fd, FileError> open_read(const std::filesystem::path& path, int extra_flags) {
     int fd;
@@ -38,6 +25,15 @@ std::expected<Fd, FileError> open_read(const std::filesystem::path& path, int ex
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(FileError::from_os(errno));
     return std::expected<Fd, FileError>(std::in_place, fd);
+}
+
+// The file grew past the cap while it was read: its size now, at least what was read.
+FileError too_large(int fd, std::uint64_t read, std::size_t cap) {
+    struct stat info {};
+    std::uint64_t size = read;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        size = std::max(size, static_cast<std::uint64_t>(info.st_size));
+    return {FileErrorKind::too_large, 0, cap, size};
 }
 
 // Reads until end of file; with `cap`, fails as soon as more than `cap` bytes arrive.
@@ -56,8 +52,7 @@ std::expected<std::string, FileError> read_all(int fd, std::size_t size_hint,
         }
         if (got == 0) return data;
         data.append(buffer, static_cast<std::size_t>(got));
-        if (cap && data.size() > *cap)
-            return std::unexpected(FileError{FileErrorKind::too_large, 0, *cap});
+        if (cap && data.size() > *cap) return std::unexpected(too_large(fd, data.size(), *cap));
     }
 }
 
@@ -110,8 +105,9 @@ std::expected<std::string, FileError> read_file_bounded(const std::filesystem::p
     if (::fstat(fd->get(), &info) != 0) return std::unexpected(FileError::from_os(errno));
     if (S_ISDIR(info.st_mode)) return std::unexpected(FileError::from_os(EISDIR));
     if (!S_ISREG(info.st_mode)) return std::unexpected(FileError{FileErrorKind::not_regular, 0, 0});
-    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > max_bytes)
-        return std::unexpected(FileError{FileErrorKind::too_large, 0, max_bytes});
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return std::unexpected(FileError{FileErrorKind::too_large, 0, max_bytes,
+                                         static_cast<std::uint64_t>(info.st_size)});
     // The file may still grow while we read: the cap holds for what is actually read.
     return read_all(fd->get(), static_cast<std::size_t>(info.st_size), max_bytes);
 }

@@ -14,6 +14,7 @@
 //   too_large:    "file is larger than N bytes"
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -27,8 +28,9 @@ enum class FileErrorKind { os, invalid_utf8, not_regular, too_large };
 
 struct FileError {
     FileErrorKind kind = FileErrorKind::os;
-    int code = 0;           // errno, for kind os
-    std::size_t limit = 0;  // the cap, for kind too_large
+    int code = 0;            // errno, for kind os
+    std::size_t limit = 0;   // the cap, for kind too_large
+    std::uint64_t size = 0;  // the size found, for kind too_large (more than the cap)
 
     std::string message() const;
     // ENOENT or ENOTDIR: the file does not exist (the caller may skip it silently).

@@ -9,6 +9,7 @@
 #include "platform/open_url.hpp"
 #include "platform/restart.hpp"
 #include "updater/minisign.hpp"
+#include "updater/staged_program.hpp"
 
 namespace qf::updater {
 namespace {
@@ -18,6 +19,9 @@ public:
     explicit UpdaterPlugin(UpdaterSettings settings) : settings_(std::move(settings)) {}
     std::string_view name() const override { return "updater"; }
     void setup(shell::AppHandle& app) override {
+        // An install that was killed left its temporary file; nothing else would remove it.
+        if (const auto& program = settings_.program_file; program && can_replace(*program))
+            remove_stale_staged_files(*program);
         app.manage(std::make_shared<Updater>(std::move(settings_)));
     }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The shell's updater plugin, registered under "updater". Its setup registers the state
-// `updater` (an Updater) that the update commands use.
+// The shell's updater plugin, registered under "updater". Its setup removes what killed
+// installs left beside the program file and registers the state `updater` (an Updater) that the
+// update commands use.
 
 #include <memory>
 

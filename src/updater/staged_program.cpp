@@ -1,46 +1,132 @@
 #include "updater/staged_program.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "platform/fd.hpp"
 #include "platform/os_error.hpp"
 
 namespace qf::updater {
 namespace {
 
+namespace fs = std::filesystem;
+
+// mkostemp's random part: six of A-Z, a-z, 0-9.
+constexpr std::size_t random_length = 6;
+
 std::string failed(std::string_view step, int code) {
     return fmt::format("{}: {}", step, platform::os_error_text(code));
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& program) {
+fs::path folder_of(const fs::path& program) {
     auto folder = program.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string staged_prefix(const fs::path& program) {
+    return "." + program.filename().string() + ".update-";
+}
+
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + random_length || !name.starts_with(prefix)) return false;
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+}
+
+int flock_retrying(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// The folder's lock orders sweeps against creations: a creation holds it shared from before its
+// file appears until the file is locked, a sweep holds it exclusively, so a sweep never meets a
+// file whose install has not locked it yet.
+platform::Fd lock_folder(const fs::path& folder, int operation) {
+    platform::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid() && flock_retrying(fd.get(), operation) != 0) return platform::Fd();
+    return fd;
+}
+
+std::vector<std::string> staged_names(int folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    const int listing = ::dup(folder);
+    if (listing < 0) return names;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (is_staged_name(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+void remove_if_stale(int folder, const std::string& name) {
+    // O_NOFOLLOW: a link with our name is not ours; O_NONBLOCK: nor is a FIFO, and it must not
+    // stall the sweep.
+    const platform::Fd file(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) return;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    // A running install holds its file's lock until it ends.
+    if (flock_retrying(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    struct stat named {};
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+        return;
+    ::unlinkat(folder, name.c_str(), 0);
 }
 
 }  // namespace
 
-bool can_replace(const std::filesystem::path& program) {
+bool can_replace(const fs::path& program) {
     return ::access(folder_of(program).c_str(), W_OK | X_OK) == 0;
 }
 
-std::expected<StagedProgram, std::string> StagedProgram::create(
-    const std::filesystem::path& program) {
-    const auto pattern =
-        folder_of(program) / ("." + program.filename().string() + ".update-XXXXXX");
+void remove_stale_staged_files(const fs::path& program) {
+    // Never waits: while another install creates its file, its sweep or a later one does this.
+    const auto folder = lock_folder(folder_of(program), LOCK_EX | LOCK_NB);
+    if (!folder.valid()) return;
+    for (const auto& name : staged_names(folder.get(), staged_prefix(program)))
+        remove_if_stale(folder.get(), name);
+}
+
+std::expected<StagedProgram, std::string> StagedProgram::create(const fs::path& program) {
+    remove_stale_staged_files(program);
+
+    const auto pattern = folder_of(program) / (staged_prefix(program) + "XXXXXX");
     std::vector<char> name(pattern.native().begin(), pattern.native().end());
     name.push_back('\0');
+    // Waits only for a sweep that runs now. Where the folder cannot be locked no sweep runs.
+    const auto folder = lock_folder(folder_of(program), LOCK_SH);
     // mkostemp makes the file with mode 0600 and O_EXCL under a random name.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(failed("creating a temporary file beside the program", errno));
-    return StagedProgram(program, std::filesystem::path(name.data()), fd);
+    StagedProgram staged(program, fs::path(name.data()), fd);
+    // Held for the life of the install. Only a sweep could hold the new file, and the folder's
+    // lock keeps sweeps out; where locks are not supported, no sweep can remove it either.
+    if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return std::unexpected(failed("locking the temporary file beside the program", errno));
+    return staged;
 }
 
 StagedProgram::StagedProgram(StagedProgram&& other) noexcept
@@ -58,8 +144,9 @@ StagedProgram::StagedProgram(StagedProgram&& other) noexcept
 
 StagedProgram::~StagedProgram() {
     unmap();
-    if (fd_ >= 0) ::close(fd_);
+    // Removed before its lock goes, so no sweep meets it unlocked.
     if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void StagedProgram::unmap() noexcept {

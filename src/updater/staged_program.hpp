@@ -3,6 +3,10 @@
 // unpredictable name, created exclusively) in the folder of the program file it will replace,
 // so that the final rename is atomic. It becomes executable only when it is committed, after
 // its signature has been checked; one that is not committed is removed.
+//
+// An install that is killed cannot remove its file, so the file carries an advisory lock
+// (flock) for as long as its install runs, and `remove_stale_staged_files` removes the files
+// that no install holds.
 
 #include <expected>
 #include <filesystem>
@@ -14,7 +18,8 @@ namespace qf::updater {
 
 class StagedProgram {
 public:
-    // Creates the temporary file beside `program`. Error: the step and the system's text.
+    // Removes the stale files of earlier installs, then creates the temporary file beside
+    // `program`, locked. Error: the step and the system's text.
     static std::expected<StagedProgram, std::string> create(const std::filesystem::path& program);
 
     StagedProgram(StagedProgram&& other) noexcept;
@@ -41,12 +46,19 @@ private:
 
     std::filesystem::path program_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    int fd_ = -1;  // holds the file's lock
     void* map_ = nullptr;
     std::size_t map_size_ = 0;
     std::size_t size_ = 0;
     bool committed_ = false;
 };
+
+// Removes the temporary files that installs of `program` left behind: in its folder, the files
+// named as `create` names them (".{program file name}.update-" and six letters or digits) that
+// are regular files of this user and that no running install holds, in this process or another.
+// Links, folders and every other name are left alone. Does nothing while an install is creating
+// its file or where the folder cannot be locked.
+void remove_stale_staged_files(const std::filesystem::path& program);
 
 // Whether the user may replace `program`: its folder must be writable and searchable.
 bool can_replace(const std::filesystem::path& program);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <expected>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "build_data/riot/build_file.hpp"
 #include "platform/file.hpp"
 #include "runtime/runtime.hpp"
+#include "text/byte_size.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 // The newest schema this program reads.
 constexpr std::uint32_t newest_schema_version = 1;
+
+// Far above any real build file (a few KiB): a file is read and parsed whole, and its build
+// takes many times its size in memory.
+constexpr std::size_t build_file_cap = 4 * 1024 * 1024;
 
 // What reading one build file gave.
 struct FileRead {
@@ -40,15 +44,21 @@ fs::path build_file_path(const fs::path& champion_folder, Role role) {
 std::string display_path(const fs::path& path) { return text::decode_lossy(path.native()); }
 
 // Regular files only, so that a FIFO or device at the path fails instead of stalling a pool
-// thread; a directory fails with the system's own text. No size limit.
+// thread; a directory fails with the system's own text. A file over the cap is refused before
+// it is read whole.
 FileRead read_build_file(const fs::path& path) {
-    auto read = platform::read_text_file_bounded(path, std::numeric_limits<std::size_t>::max() - 1);
+    auto read = platform::read_text_file_bounded(path, build_file_cap);
     if (read) return {FileRead::Outcome::text, std::move(*read), {}};
     const auto& error = read.error();
     // Only a path that does not exist (the file, its folder or the data folder) means "no
     // data"; anything else that stands in the way is reported.
     if (error.kind == platform::FileErrorKind::os && error.code == ENOENT)
         return {FileRead::Outcome::missing, {}, {}};
+    if (error.kind == platform::FileErrorKind::too_large)
+        return {FileRead::Outcome::failed,
+                {},
+                fmt::format("the file is {}, more than the {} a build file may hold",
+                            text::format_size(error.size), text::format_size(build_file_cap))};
     return {FileRead::Outcome::failed, {}, error.message()};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The build provider that answers from a folder of local build files,
-// `<dataRoot>/<championKey>/<role>.json`, read afresh for every lookup.
+// `<dataRoot>/<championKey>/<role>.json`, read afresh for every lookup. A file over 4 MiB is
+// refused as unreadable, before it is read.
 
 #include <filesystem>
 #include <string>

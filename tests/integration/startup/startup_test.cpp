@@ -85,15 +85,22 @@ TEST_F(StartupTest, UnparsableFilesWarnWithThePathTwiceAndIgnoreTheOverride) {
     }
 }
 
-TEST_F(StartupTest, AFileInPlaceOfTheConfigurationFolderIsAReadFailure) {
-    fs::remove_all(config_dir());
-    std::ofstream(config_dir()) << "not a folder";
-    env_["QUILLFORGE_PROVIDER"] = "riot";
-    const auto r = run();
-    EXPECT_THAT(r.err, HasSubstr("quillforge: " + config_path() +
-                                 ": provider configuration is invalid: " + config_path() +
-                                 ": Not a directory (os error 20); using defaults\n"));
-    EXPECT_THAT(r.out, HasSubstr(opgg_label));  // the override is not consulted
+TEST_F(StartupTest, AFileInPlaceOfTheConfigurationFolderIsAMissingFolder) {
+    // The application's folder, or the configuration folder above it, is a file (ENOTDIR).
+    for (const auto& file : {config_dir(), config_dir().parent_path()}) {
+        fs::remove_all(root_ / "config");
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "not a folder";
+        env_["QUILLFORGE_PROVIDER"] = "riot";
+        auto r = run();
+        EXPECT_EQ(r.err, "") << file;
+        EXPECT_THAT(r.out, HasSubstr(riot_label)) << file;  // the override still applies
+        env_.erase("QUILLFORGE_PROVIDER");
+        r = run();
+        EXPECT_EQ(r.err, "") << file;
+        EXPECT_THAT(r.out, HasSubstr(opgg_label)) << file;
+        EXPECT_THAT(r.out, HasSubstr(settings_line("null"))) << file;
+    }
 }
 
 TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileIsAReadFailure) {

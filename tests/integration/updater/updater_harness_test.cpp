@@ -16,6 +16,7 @@
 
 #include "harness_env.hpp"
 #include "harness_process.hpp"
+#include "harness_session.hpp"
 #include "loopback_server.hpp"
 #include "minisign_tool.hpp"
 #include "net/basic_auth.hpp"
@@ -156,13 +157,40 @@ protected:
     }
     std::vector<std::string> run(const std::string& input) { return run(input, update_flags()); }
 
-    // The program file as it was, and nothing else left in its folder.
-    void expect_untouched() const {
-        EXPECT_EQ(read_file(program()), old_program);
+    // An install whose download waits a second, once its temporary file is there (`staged` is
+    // empty when none came within 5 s).
+    struct RunningInstall {
+        std::unique_ptr<HarnessSession> harness;
+        fs::path staged;
+    };
+    RunningInstall start_slow_install() {
+        offer(signature("good"));
+        host_.delay_artefacts(1000ms);
+        auto flags = update_flags();
+        flags.insert(flags.end(), {"--update-timeout", "idle=10000"});
+        RunningInstall install{std::make_unique<HarnessSession>(env_, flags, root_), {}};
+        install.harness->send({{"id", 1}, {"cmd", "install_update"}});
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (install.staged.empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& name : program_dir_names())
+                if (name.starts_with(".quillforge.AppImage.update-"))
+                    install.staged = program_dir() / name;
+            std::this_thread::sleep_for(5ms);
+        }
+        return install;
+    }
+
+    std::vector<std::string> program_dir_names() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(program_dir()))
             names.push_back(e.path().filename());
-        EXPECT_THAT(names, ElementsAre("quillforge.AppImage"));
+        return names;
+    }
+
+    // The program file as it was, and nothing else left in its folder.
+    void expect_untouched() const {
+        EXPECT_EQ(read_file(program()), old_program);
+        EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
     }
 
     static inline MinisignKeys* keys_ = nullptr;
@@ -238,10 +266,7 @@ TEST_F(UpdaterHarness, AGoodInstallReplacesTheProgramAndRestartsOnce) {
         struct stat st {};
         ASSERT_EQ(::stat(program().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0755u) << kind;
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(program_dir()))
-            names.push_back(e.path().filename());
-        EXPECT_THAT(names, ElementsAre("quillforge.AppImage")) << kind;
+        EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage")) << kind;
     }
     const auto requests = host_.requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -341,6 +366,31 @@ TEST_F(UpdaterHarness, ASecondInstallDuringTheFirstFailsAtOnce) {
                               R"(\{"id":[12],"err":"an update is already being installed"\})"));
     EXPECT_EQ(lines[1], restart_line);
     EXPECT_EQ(read_file(program()), artefact);
+}
+
+TEST_F(UpdaterHarness, AKilledInstallLeavesAFileThatTheNextStartRemoves) {
+    fs::path staged = start_slow_install().staged;  // killed while it waits for the download
+    ASSERT_FALSE(staged.empty());
+    ASSERT_TRUE(fs::exists(staged));
+    // Another program's file of a like name stays.
+    write_file(program_dir() / ".other.AppImage.update-abc123", "x");
+
+    EXPECT_TRUE(run("").empty());
+    EXPECT_THAT(program_dir_names(), ::testing::UnorderedElementsAre(
+                                         "quillforge.AppImage", ".other.AppImage.update-abc123"));
+    EXPECT_EQ(read_file(program()), old_program);
+}
+
+TEST_F(UpdaterHarness, AStartLeavesTheFileOfAnInstallRunningInAnotherProcess) {
+    auto install = start_slow_install();
+    ASSERT_FALSE(install.staged.empty());
+
+    EXPECT_TRUE(run("").empty());
+    EXPECT_TRUE(fs::exists(install.staged));
+    EXPECT_TRUE(install.harness->next_event("harness:restart"));
+    EXPECT_EQ(read_file(program()), artefact);
+    EXPECT_EQ(install.harness->finish(), 0);
+    EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
 }
 
 TEST_F(UpdaterHarness, WithoutAProgramFileTheOfferSaysDownload) {

@@ -82,10 +82,7 @@ TEST(TlsContext, ABadLocalCaFileFailsToBuildNamingTheVariable) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Sizes, AreWrittenInTheirLargestWholeUnit) {
-    EXPECT_EQ(detail::format_size(16 * 1024 * 1024), "16 MiB");
-    EXPECT_EQ(detail::format_size(1024), "1 KiB");
-    EXPECT_EQ(detail::format_size(1500), "1500 bytes");
+TEST(Durations, AreWrittenInSecondsOrMilliseconds) {
     EXPECT_EQ(detail::format_duration(std::chrono::milliseconds(250)), "250 ms");
     EXPECT_EQ(detail::format_duration(std::chrono::seconds(5)), "5 s");
     EXPECT_EQ(detail::format_duration(std::chrono::milliseconds(1500)), "1.5 s");

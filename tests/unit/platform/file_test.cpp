@@ -95,6 +95,7 @@ TEST(ReadFileBounded, AcceptsRegularFilesUpToTheCap) {
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, FileErrorKind::too_large);
     EXPECT_EQ(over.error().message(), "file is larger than 9 bytes");
+    EXPECT_EQ(over.error().size, 10u);  // the size found, for callers that name it
     std::filesystem::create_symlink(dir / "ten", dir / "link");
     EXPECT_EQ(read_file_bounded(dir / "link", 10), "0123456789");  // a link to a file is fine
     auto missing = read_file_bounded(dir / "missing", 10);

@@ -211,6 +211,45 @@ TEST_F(RiotProviderTest, ReadFailuresAreIoErrors) {
                                                            ": Not a directory (os error 20)");
 }
 
+TEST_F(RiotProviderTest, FilesOverTheCapAreRefusedBeforeTheyAreRead) {
+    constexpr std::uintmax_t cap = 4 * 1024 * 1024;
+    // A whole build, then blanks up to `size`, or a sparse run of zero bytes.
+    const auto sized = [&](Role role, std::uintmax_t size, bool sparse) {
+        const auto path = write(
+            "Ahri", role_word(role),
+            sparse ? complete_file : complete_file + std::string(size - complete_file.size(), ' '));
+        fs::resize_file(path, size);
+        return path;
+    };
+    sized(Role::middle, cap, false);
+    auto read = fetch(request("Ahri", Role::middle));
+    ASSERT_TRUE(read && read->build()) << shown(read);
+
+    const struct {
+        Role role;
+        std::uintmax_t size;
+        bool sparse;
+        std::string shown;
+    } refused[] = {
+        {Role::top, cap + 1, false, "4194305 bytes"},
+        {Role::jungle, 64 * 1024 * 1024, true, "64 MiB"},
+    };
+    for (const auto& c : refused) {
+        const auto path = sized(c.role, c.size, c.sparse);
+        EXPECT_EQ(shown(fetch(request("Ahri", c.role))),
+                  "error: could not read " + path.string() + ": the file is " + c.shown +
+                      ", more than the 4 MiB a build file may hold")
+            << c.shown;
+    }
+    // The inference stops at the first file it cannot read, the oversized top file.
+    auto role = run(provider().infer_role("Ahri"));
+    ASSERT_FALSE(role);
+    EXPECT_EQ(role.error(),
+              ProviderError::io((root_ / "Ahri" / "top.json").string(),
+                                "the file is 4194305 bytes, more than the 4 MiB a build file may "
+                                "hold"));
+}
+
 TEST_F(RiotProviderTest, PoolThatCannotRunTheReadIsAnIoError) {
     write("Ahri", "top", complete_file);
     auto stopped = std::make_unique<boost::asio::thread_pool>(1);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_size.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -130,6 +131,14 @@ TEST(Utf8, AppendAndDecodeRoundTrip) {
     std::string s;
     qf::text::append_utf8(s, 0xD800);  // not a scalar value
     EXPECT_EQ(s, "\uFFFD");
+}
+
+TEST(FormatSize, IsTheLargestWholeUnit) {
+    EXPECT_EQ(qf::text::format_size(16 * 1024 * 1024), "16 MiB");
+    EXPECT_EQ(qf::text::format_size(1024), "1 KiB");
+    EXPECT_EQ(qf::text::format_size(1500), "1500 bytes");
+    EXPECT_EQ(qf::text::format_size(4 * 1024 * 1024 + 1), "4194305 bytes");
+    EXPECT_EQ(qf::text::format_size(0), "0 bytes");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The updater's pieces: versions, minisign checks against signatures made by minisign itself,
 // the manifest, open_download, the staged program file and the restart into the new file.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "json/read_error.hpp"
 #include "minisign_tool.hpp"
 #include "net/basic_auth.hpp"
+#include "platform/fd.hpp"
 #include "platform/restart.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
@@ -343,6 +346,82 @@ TEST_F(StagedProgramTest, LeavesNothingBehindWhenNotCommitted) {
                                            "file or directory (os error 2)"));
     EXPECT_FALSE(can_replace(dir_ / "no-folder" / "program"));
     EXPECT_TRUE(can_replace(program_));
+}
+
+// What installs that were killed left: the temporary file's name, 0600, partly written.
+const std::vector<std::string> stale_names = {".quillforge.AppImage.update-a1B2c3",
+                                              ".quillforge.AppImage.update-ZZZZZZ"};
+
+// An advisory lock on `path` held as long as the descriptor lives, as an install holds its file.
+platform::Fd hold(const fs::path& path, int operation = LOCK_EX) {
+    platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(fd.valid() && ::flock(fd.get(), operation) == 0) << path;
+    return fd;
+}
+
+TEST_F(StagedProgramTest, TheNextInstallRemovesOnlyTheFilesNoRunningInstallHolds) {
+    test::write_file(program_, "old");
+    auto running = StagedProgram::create(program_);
+    ASSERT_TRUE(running) << running.error();
+    ASSERT_TRUE(running->append("half of it"));
+
+    for (const auto& name : stale_names) {
+        test::write_file(dir_ / name, "partial");
+        ::chmod((dir_ / name).c_str(), 0600);
+    }
+    // Held by an install elsewhere (another descriptor's lock counts as another process's).
+    test::write_file(dir_ / ".quillforge.AppImage.update-held00", "partial");
+    const auto held = hold(dir_ / ".quillforge.AppImage.update-held00");
+    // Not ours: other names, and our name on a link, a folder or a FIFO.
+    std::vector<std::string> kept = {"quillforge.AppImage",
+                                     ".quillforge.AppImage.update-held00",
+                                     running->path().filename(),
+                                     ".quillforge.AppImage.update-abc12",
+                                     ".quillforge.AppImage.update-abc1234",
+                                     ".quillforge.AppImage.update-ab_123",
+                                     "quillforge.AppImage.update-abc123",
+                                     ".other.AppImage.update-abc123",
+                                     ".quillforge.AppImage.update-link00",
+                                     ".quillforge.AppImage.update-fold00",
+                                     ".quillforge.AppImage.update-fifo00",
+                                     "target"};
+    for (const auto& name : {kept[3], kept[4], kept[5], kept[6], kept[7], kept[11]})
+        test::write_file(dir_ / name, "x");
+    fs::create_symlink(dir_ / "target", dir_ / kept[8]);
+    fs::create_directory(dir_ / kept[9]);
+    ASSERT_EQ(::mkfifo((dir_ / kept[10]).c_str(), 0600), 0);
+    // Another user's file under our name (only root can make one).
+    if (::geteuid() == 0) {
+        kept.push_back(".quillforge.AppImage.update-other0");
+        test::write_file(dir_ / kept.back(), "x");
+        ASSERT_EQ(::chown((dir_ / kept.back()).c_str(), 65534, 65534), 0);
+    }
+
+    auto next = StagedProgram::create(program_);
+    ASSERT_TRUE(next) << next.error();
+    kept.push_back(next->path().filename());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names(), kept);
+    EXPECT_EQ(test::read_file(dir_ / "target"), "x");
+    // The running install goes on unharmed.
+    ASSERT_TRUE(running->append(", then the rest"));
+    ASSERT_TRUE(running->commit());
+    EXPECT_EQ(test::read_file(program_), "half of it, then the rest");
+}
+
+TEST_F(StagedProgramTest, AStartRemovesStaleFilesButNotWhileAnInstallIsCreatingOne) {
+    test::write_file(program_, "old");
+    for (const auto& name : stale_names) test::write_file(dir_ / name, "partial");
+    {
+        // An install between making its file and locking it holds the folder shared.
+        const auto creating = hold(dir_, LOCK_SH);
+        remove_stale_staged_files(program_);
+        EXPECT_EQ(names().size(), 3u);
+    }
+    remove_stale_staged_files(program_);
+    EXPECT_EQ(names(), std::vector<std::string>{"quillforge.AppImage"});
+    // A folder that does not exist is no error.
+    remove_stale_staged_files(dir_ / "no-folder" / "program");
 }
 
 // ---- the program file and the restart ----------------------------------------------------
