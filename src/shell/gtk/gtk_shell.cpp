@@ -112,6 +112,7 @@ struct Application::Impl final : detail::Backend {
     std::shared_ptr<detail::ShellCore> core;
     GtkApplication* app = nullptr;
     WebKitWebContext* web_context = nullptr;
+    WebKitNetworkSession* network_session = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
     std::shared_ptr<ViewObserver> observer;
 
@@ -341,14 +342,15 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     apply_lean_settings(settings);
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                           "user-content-manager", w->content, "settings", settings,
-                                           nullptr));
+    w->view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "network-session", network_session,
+        "user-content-manager", w->content, "settings", settings, nullptr));
     g_object_unref(settings);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
+    if (observer) observer->view_created(w->view);
     if (config.min_size) {
         gtk_widget_set_size_request(GTK_WIDGET(w->view), config.min_size->width,
                                     config.min_size->height);
@@ -379,6 +381,7 @@ void Application::Impl::activate() {
                      nullptr);
     }
     web_context = new_lean_web_context();
+    network_session = new_lean_network_session();
     register_asset_scheme(web_context, &scheme);
     for (const auto& w : context.config.windows) {
         if (w.create_at_start) create_window(w);
