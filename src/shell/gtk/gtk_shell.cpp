@@ -71,6 +71,25 @@ std::string page_uri(const config::WindowConfig& config) {
     return fmt::format("{}{}", app_origin, config.page);
 }
 
+// Paints the window and its web view in `colour` until the page draws: the toolkit's window
+// background and the web view's own (white) would otherwise show for the first frames.
+void paint_background(const config::WindowConfig& config, GtkWindow* window, WebKitWebView* view,
+                      const config::Rgb& colour) {
+    const GdkRGBA rgba{colour.red / 255.0F, colour.green / 255.0F, colour.blue / 255.0F, 1.0F};
+    webkit_web_view_set_background_color(view, &rgba);
+    // The window's own class, so that the rule reaches this window alone.
+    const std::string name = fmt::format("window-{}", config.label);
+    gtk_widget_add_css_class(GTK_WIDGET(window), name.c_str());
+    const std::string css = fmt::format("window.{} {{ background-color: rgb({}, {}, {}); }}", name,
+                                        colour.red, colour.green, colour.blue);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.data(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
+                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 // Re-executes the program with the arguments it was started with.
 [[noreturn]] void reexec() {
     std::fflush(nullptr);
@@ -364,6 +383,7 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     gtk_window_set_deletable(w->window, config.closable);
     g_signal_connect_after(w->window, "realize", G_CALLBACK(on_realize), w);
     gtk_window_set_child(w->window, GTK_WIDGET(w->view));
+    if (config.background) paint_background(config, w->window, w->view, *config.background);
     if (config.maximized) gtk_window_maximize(w->window);
     if (config.fullscreen) gtk_window_fullscreen(w->window);
     if (config.visible) gtk_window_present(w->window);

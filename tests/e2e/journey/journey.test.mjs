@@ -572,9 +572,9 @@ test('a crashed web process: the page comes back, asks again and hears what came
   const back = await until(async () => {
     const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
       .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
-    return r?.pill === 'In select' ? r : null;
-  }, 'the page loaded again, in champion select');
-  // What the page asks for at start came as well: the source label.
+    // What the page asks for at start comes as well: the source label.
+    return r?.pill === 'In select' && r.source !== null ? r : null;
+  }, 'the page loaded again, in champion select, with its source label');
   assert.equal(back.source, 'quillforge');
   assert.equal(back.screen, 's-live');
   assert.notEqual(webProcess()?.[0], crashed[0]);
