@@ -16,6 +16,7 @@
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/footprint.hpp"
 #include "shell/gtk/view_observer.hpp"
+#include "shell/newest_events.hpp"
 #include "shell/shell_core.hpp"
 
 namespace qf::shell::gtk {
@@ -100,15 +101,11 @@ void paint_background(const config::WindowConfig& config, GtkWindow* window, Web
 
 }  // namespace
 
-// An event for a page that has not finished its first load: name and payload.
-struct HeldEvent {
-    std::string name;
-    std::string payload_json;
-};
-
 // Events emitted while a window has no listening page (before its first page load has finished,
 // or while the page loads again after its web process ended) would reach no listener, so they
 // are held (the newest ones, at most this many) and delivered in order right after that load.
+// A page loaded again is first told the newest of each kind it was sent before, since what it
+// showed came from events that no one sends again.
 constexpr std::size_t held_event_limit = 64;
 
 struct Window {
@@ -118,7 +115,8 @@ struct Window {
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     bool page_listens = false;
-    std::deque<HeldEvent> held;
+    std::deque<PageEvent> held;
+    NewestEvents sent;
     // Reloads after the page's web process ended, and when the last one was (monotonic µs).
     int quick_reloads = 0;
     gint64 last_reload = 0;
@@ -169,17 +167,20 @@ struct Application::Impl final : detail::Backend {
         }
     }
 
-    // Hands the held events to the page, oldest first; later events go straight through.
+    // Hands the page the newest event of each kind sent before (none at the first load), then
+    // the held events, oldest first; later events go straight through.
     void release_held_events(Window& w) {
         w.page_listens = true;
-        std::deque<HeldEvent> held;
+        std::deque<PageEvent> held;
         held.swap(w.held);
+        for (const auto& e : w.sent.events()) send_event(w, e.name, e.payload_json);
         for (const auto& e : held) send_event(w, e.name, e.payload_json);
     }
 
     static void send_event(Window& w, const std::string& name, const std::string& payload_json) {
         const char* uri = webkit_web_view_get_uri(w.view);
         if (!uri || !is_app_uri(uri)) return;
+        w.sent.record({name, payload_json});
         GVariantBuilder args;
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));

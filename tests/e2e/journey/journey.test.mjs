@@ -556,29 +556,51 @@ test('a program started during champion select shows the lock and its build', as
   await window.shot('started-in-champ-select');
 });
 
-test('a crashed web process: the page comes back, asks again and hears what came meanwhile', async () => {
+test('a crashed web process: the page comes back with what it showed, and hears what came meanwhile', async () => {
   // The sandbox's launchers carry the web process's name in their arguments; the process itself
   // is the one whose program it is.
   const webProcess = () => processTree(window.child.pid).find((r) => r[5].endsWith('/WebKitWebProcess'));
-  const crashed = webProcess();
-  assert.ok(crashed, 'the page runs in a web process of the program');
-  await window.evaluate('window.__e2eBeforeCrash = true;');
-  process.kill(Number(crashed[0]), 'SIGKILL');
-  const logged = /^quillforge: the page's web process crashed; loading the page again$/m;
-  await until(() => logged.test(fs.readFileSync(window.child.stderrFile, 'utf8')), 'the crash noticed');
-  // A new champion select while the page loads again: held for the page, like events at start.
-  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
-  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
-  const back = await until(async () => {
+  const logged = /^quillforge: the page's web process crashed; loading the page again$/gm;
+  const noticed = () => (fs.readFileSync(window.child.stderrFile, 'utf8').match(logged) ?? []).length;
+  // Kills the page's web process; its id once the shell has noticed.
+  async function crash() {
+    const crashed = webProcess();
+    assert.ok(crashed, 'the page runs in a web process of the program');
+    await window.evaluate('window.__e2eBeforeCrash = true;');
+    const before = noticed();
+    process.kill(Number(crashed[0]), 'SIGKILL');
+    await until(() => noticed() > before, 'the crash noticed');
+    return crashed[0];
+  }
+  // The page loaded again, once it shows what `wanted` holds of, with the source label it asks
+  // for at start.
+  const reloaded = (wanted, what) => until(async () => {
     const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
       .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
-    // What the page asks for at start comes as well: the source label.
-    return r?.pill === 'In select' && r.source !== null ? r : null;
-  }, 'the page loaded again, in champion select, with its source label');
-  assert.equal(back.source, 'quillforge');
-  assert.equal(back.screen, 's-live');
-  assert.notEqual(webProcess()?.[0], crashed[0]);
+    return r && r.source !== null && wanted(r) ? r : null;
+  }, 'the page loaded again, ' + what);
+
+  // The lock and its build (the test before): no loop sends them again, the shell does.
+  const first = await crash();
+  const again = await reloaded((r) => r.pill === 'Locked' && r.blocks.includes('Core build'), 'with the lock and its build');
+  assert.equal(again.screen, 's-live');
+  assert.equal(again.name, 'Zyra');
+  assert.equal(again.sub, 'Support');
+  assert.deepEqual(again.blocks.slice(0, 1), ['Against this team']);
+  assert.equal(again.source, 'quillforge');
+  assert.notEqual(webProcess()?.[0], first);
   await window.shot('after-a-web-process-crash');
+
+  // A new champion select while the page loads again: held for the page, like events at start,
+  // and told after what the page showed.
+  const second = await crash();
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
+  const back = await reloaded((r) => r.pill === 'In select', 'in champion select');
+  assert.equal(back.screen, 's-live');
+  assert.equal(back.body, 'Lock a champion and the build appears here.');
+  assert.notEqual(webProcess()?.[0], second);
+  await window.shot('after-a-second-crash');
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
   await lcu.command({ cmd: 'session', data: null });
 });
