@@ -69,6 +69,8 @@ AppContext build_app_context() {
     main.size = {420, 700};
     main.min_size = Size{380, 560};
     main.theme = Theme::Dark;
+    // The page's own background (dist/styles.css): a start shows no other colour before it.
+    main.background = Rgb{0x0d, 0x0f, 0x13};
     c.windows.push_back(std::move(main));
 
     c.csp = content_security_policy();

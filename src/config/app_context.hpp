@@ -29,6 +29,11 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+struct Rgb {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
 struct WindowConfig {
     std::string label;  // "main"
     bool create_at_start = true;
@@ -39,6 +44,8 @@ struct WindowConfig {
     std::optional<Size> max_size;
     bool centered = false;
     Theme theme = Theme::Dark;
+    // Painted behind the page from the window's first frame until the page draws itself.
+    std::optional<Rgb> background;
     bool resizable = true, maximizable = true, minimizable = true, closable = true;
     bool maximized = false, fullscreen = false, visible = true;
     bool focus = true, focusable = true, decorations = true, shadow = true, transparent = false;

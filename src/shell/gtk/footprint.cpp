@@ -33,9 +33,14 @@ WebKitWebContext* new_lean_web_context() {
     auto* context = WEBKIT_WEB_CONTEXT(
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The document viewer's memory cache drops an image as soon as no element shows it, and a
+    // repaint replaces the elements: every repaint would fetch all its art again. The document
+    // browser keeps images no element shows for a while.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     return context;
 }
+
+WebKitNetworkSession* new_lean_network_session() { return webkit_network_session_new_ephemeral(); }
 
 void apply_lean_settings(WebKitSettings* settings) {
     webkit_settings_set_enable_page_cache(settings, FALSE);

@@ -13,9 +13,13 @@ void prefer_software_renderer();
 // again, so that programs started from here (the browser) do not inherit it.
 void forget_renderer_choice();
 
-// The web context for the app's windows: caches sized for a document viewer and a web process
-// that gives memory back early.
+// The web context for the app's windows: the smallest caches that keep a memory cache, and a web
+// process that gives memory back early.
 WebKitWebContext* new_lean_web_context();
+
+// The network session of the app's windows: ephemeral, so that what the web view caches (the art,
+// once loaded) lasts for the run and nothing of it is written to disk.
+WebKitNetworkSession* new_lean_network_session();
 
 // The settings of each web view: no back-forward page cache, no GPU compositing, and none of the
 // features the page does not use.

@@ -16,6 +16,7 @@
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/footprint.hpp"
 #include "shell/gtk/view_observer.hpp"
+#include "shell/newest_events.hpp"
 #include "shell/shell_core.hpp"
 
 namespace qf::shell::gtk {
@@ -71,6 +72,25 @@ std::string page_uri(const config::WindowConfig& config) {
     return fmt::format("{}{}", app_origin, config.page);
 }
 
+// Paints the window and its web view in `colour` until the page draws: the toolkit's window
+// background and the web view's own (white) would otherwise show for the first frames.
+void paint_background(const config::WindowConfig& config, GtkWindow* window, WebKitWebView* view,
+                      const config::Rgb& colour) {
+    const GdkRGBA rgba{colour.red / 255.0F, colour.green / 255.0F, colour.blue / 255.0F, 1.0F};
+    webkit_web_view_set_background_color(view, &rgba);
+    // The window's own class, so that the rule reaches this window alone.
+    const std::string name = fmt::format("window-{}", config.label);
+    gtk_widget_add_css_class(GTK_WIDGET(window), name.c_str());
+    const std::string css = fmt::format("window.{} {{ background-color: rgb({}, {}, {}); }}", name,
+                                        colour.red, colour.green, colour.blue);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.data(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
+                                               GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 // Re-executes the program with the arguments it was started with.
 [[noreturn]] void reexec() {
     std::fflush(nullptr);
@@ -81,15 +101,11 @@ std::string page_uri(const config::WindowConfig& config) {
 
 }  // namespace
 
-// An event for a page that has not finished its first load: name and payload.
-struct HeldEvent {
-    std::string name;
-    std::string payload_json;
-};
-
 // Events emitted while a window has no listening page (before its first page load has finished,
 // or while the page loads again after its web process ended) would reach no listener, so they
 // are held (the newest ones, at most this many) and delivered in order right after that load.
+// A page loaded again is first told the newest of each kind it was sent before, since what it
+// showed came from events that no one sends again.
 constexpr std::size_t held_event_limit = 64;
 
 struct Window {
@@ -99,7 +115,8 @@ struct Window {
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     bool page_listens = false;
-    std::deque<HeldEvent> held;
+    std::deque<PageEvent> held;
+    NewestEvents sent;
     // Reloads after the page's web process ended, and when the last one was (monotonic µs).
     int quick_reloads = 0;
     gint64 last_reload = 0;
@@ -112,6 +129,7 @@ struct Application::Impl final : detail::Backend {
     std::shared_ptr<detail::ShellCore> core;
     GtkApplication* app = nullptr;
     WebKitWebContext* web_context = nullptr;
+    WebKitNetworkSession* network_session = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
     std::shared_ptr<ViewObserver> observer;
 
@@ -149,17 +167,20 @@ struct Application::Impl final : detail::Backend {
         }
     }
 
-    // Hands the held events to the page, oldest first; later events go straight through.
+    // Hands the page the newest event of each kind sent before (none at the first load), then
+    // the held events, oldest first; later events go straight through.
     void release_held_events(Window& w) {
         w.page_listens = true;
-        std::deque<HeldEvent> held;
+        std::deque<PageEvent> held;
         held.swap(w.held);
+        for (const auto& e : w.sent.events()) send_event(w, e.name, e.payload_json);
         for (const auto& e : held) send_event(w, e.name, e.payload_json);
     }
 
     static void send_event(Window& w, const std::string& name, const std::string& payload_json) {
         const char* uri = webkit_web_view_get_uri(w.view);
         if (!uri || !is_app_uri(uri)) return;
+        w.sent.record({name, payload_json});
         GVariantBuilder args;
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
@@ -341,14 +362,15 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     apply_lean_settings(settings);
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                           "user-content-manager", w->content, "settings", settings,
-                                           nullptr));
+    w->view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "network-session", network_session,
+        "user-content-manager", w->content, "settings", settings, nullptr));
     g_object_unref(settings);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
+    if (observer) observer->view_created(w->view);
     if (config.min_size) {
         gtk_widget_set_size_request(GTK_WIDGET(w->view), config.min_size->width,
                                     config.min_size->height);
@@ -362,6 +384,7 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
     gtk_window_set_deletable(w->window, config.closable);
     g_signal_connect_after(w->window, "realize", G_CALLBACK(on_realize), w);
     gtk_window_set_child(w->window, GTK_WIDGET(w->view));
+    if (config.background) paint_background(config, w->window, w->view, *config.background);
     if (config.maximized) gtk_window_maximize(w->window);
     if (config.fullscreen) gtk_window_fullscreen(w->window);
     if (config.visible) gtk_window_present(w->window);
@@ -379,6 +402,7 @@ void Application::Impl::activate() {
                      nullptr);
     }
     web_context = new_lean_web_context();
+    network_session = new_lean_network_session();
     register_asset_scheme(web_context, &scheme);
     for (const auto& w : context.config.windows) {
         if (w.create_at_start) create_window(w);

@@ -11,6 +11,8 @@ namespace qf::shell::gtk {
 class ViewObserver {
 public:
     virtual ~ViewObserver() = default;
+    // A web view made for a window, before its first load.
+    virtual void view_created(WebKitWebView* /*view*/) {}
     // Every finished load of an app page.
     virtual void page_loaded(WebKitWebView* view) = 0;
     // Every navigation or new window the navigation policy refused.

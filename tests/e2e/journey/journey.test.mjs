@@ -1,9 +1,9 @@
 // The whole program in its real window under Xvfb, used as a player would: the twin of the
 // program (its own hook, dispatcher and GTK shell) against the fake League client, a fake live
-// game and the build-file provider on a temporary tree, with Data Dragon out of reach. Input is
-// real: xdotool moves the pointer and types through the X server. The page is read, and the
-// window photographed, through the twin's remote control; a snapshot of every step lands in
-// build/e2e-shots/.
+// game and the build-file provider on a temporary tree, with Data Dragon out of reach (the last
+// run has it on loopback, its art through the page tests' proxy). Input is real: xdotool moves
+// the pointer and types through the X server. The page is read, and the window photographed,
+// through the twin's remote control; a snapshot of every step lands in build/e2e-shots/.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -15,6 +15,8 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
+
+import { startServer as startArtProxy } from '../../page/support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SOURCE_DIR = path.resolve(here, '../../..');
@@ -180,6 +182,25 @@ async function startUpdateHost(dir) {
   return { requests, origin: 'http://127.0.0.1:' + server.address().port, pubkey: file('update.pub'), stop: () => server.close() };
 }
 
+// Data Dragon's documents for the catalogue: one version, its English champions and runes, and
+// the Korean summoner spells (no English ones of a recent version are kept).
+async function startDataDragon() {
+  const version = '15.22.1';
+  const documents = {
+    '/api/versions.json': Buffer.from(JSON.stringify([version, '15.21.1'])),
+    [`/cdn/${version}/data/en_US/champion.json`]: fs.readFileSync(path.join(FIXTURES, 'ddragon/15.22.1_en_US/champion.json')),
+    [`/cdn/${version}/data/en_US/summoner.json`]: fs.readFileSync(path.join(FIXTURES, 'ddragon/16.4.1_ko_KR/summoner.json')),
+    [`/cdn/${version}/data/en_US/runesReforged.json`]: fs.readFileSync(path.join(FIXTURES, 'ddragon/15.22.1_en_US/runesReforged.json')),
+  };
+  const server = http.createServer((req, res) => {
+    const body = documents[req.url];
+    res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json' });
+    res.end(body ?? '');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { url: 'http://127.0.0.1:' + server.address().port, stop: () => server.close() };
+}
+
 // ---- the program and its window ------------------------------------------------------------
 
 let shotCount = 0;
@@ -204,6 +225,17 @@ class Window {
   // Runs the body of an async function in the page; its result.
   evaluate(body) {
     return this.request({ eval: body });
+  }
+
+  // Waits until every image in view has loaded or removed itself; how many are shown.
+  async artSettled() {
+    return until(() => this.evaluate(`
+      const inView = (img) => {
+        const r = img.getBoundingClientRect();
+        return img.offsetParent !== null && r.bottom > 0 && r.top < innerHeight;
+      };
+      const shown = Array.from(document.images).filter(inView);
+      return shown.every((img) => img.complete) ? { shown: shown.length } : null;`), 'the art in view');
   }
 
   // What a player sees that the tests check, read from the document.
@@ -363,9 +395,11 @@ let live;
 let updates;
 let window;
 
-// Starts the program in its window, against the peers of this run.
-function launchProgram() {
+// Starts the program in its window, against the peers of this run; Data Dragon is out of reach
+// unless `ddragon` (its documents) and `artProxy` (the proxy that answers its art) are given.
+function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) {
   return startProgram(dir, {
+    ...(artProxy ? { QUILLFORGE_E2E_PROXY: artProxy } : {}),
     HOME: path.join(dir, 'home'),
     XDG_CONFIG_HOME: path.join(dir, 'config'),
     XDG_CACHE_HOME: path.join(dir, 'cache'),
@@ -376,8 +410,8 @@ function launchProgram() {
     QUILLFORGE_LOCAL_CA: certs.ca,
   }, [
     '--live-url', live.url,
-    // Data Dragon is out of reach: the page shows text labels and has no roster.
-    '--ddragon-url', 'http://127.0.0.1:9',
+    // Out of reach, the page shows text labels and has no roster.
+    '--ddragon-url', ddragon,
     '--pause', 'lcu-retry=100', '--pause', 'lcu-reconnect=100',
     '--pause', 'live-no-game=150', '--pause', 'live-in-game=300', '--pause', 'live-dead=300',
     '--update-origin', updates.origin, '--update-pubkey', updates.pubkey,
@@ -522,29 +556,107 @@ test('a program started during champion select shows the lock and its build', as
   await window.shot('started-in-champ-select');
 });
 
-test('a crashed web process: the page comes back, asks again and hears what came meanwhile', async () => {
+test('a crashed web process: the page comes back with what it showed, and hears what came meanwhile', async () => {
   // The sandbox's launchers carry the web process's name in their arguments; the process itself
   // is the one whose program it is.
   const webProcess = () => processTree(window.child.pid).find((r) => r[5].endsWith('/WebKitWebProcess'));
-  const crashed = webProcess();
-  assert.ok(crashed, 'the page runs in a web process of the program');
-  await window.evaluate('window.__e2eBeforeCrash = true;');
-  process.kill(Number(crashed[0]), 'SIGKILL');
-  const logged = /^quillforge: the page's web process crashed; loading the page again$/m;
-  await until(() => logged.test(fs.readFileSync(window.child.stderrFile, 'utf8')), 'the crash noticed');
-  // A new champion select while the page loads again: held for the page, like events at start.
-  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
-  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
-  const back = await until(async () => {
+  const logged = /^quillforge: the page's web process crashed; loading the page again$/gm;
+  const noticed = () => (fs.readFileSync(window.child.stderrFile, 'utf8').match(logged) ?? []).length;
+  // Kills the page's web process; its id once the shell has noticed.
+  async function crash() {
+    const crashed = webProcess();
+    assert.ok(crashed, 'the page runs in a web process of the program');
+    await window.evaluate('window.__e2eBeforeCrash = true;');
+    const before = noticed();
+    process.kill(Number(crashed[0]), 'SIGKILL');
+    await until(() => noticed() > before, 'the crash noticed');
+    return crashed[0];
+  }
+  // The page loaded again, once it shows what `wanted` holds of, with the source label it asks
+  // for at start.
+  const reloaded = (wanted, what) => until(async () => {
     const r = await window.evaluate('return window.__e2eBeforeCrash ? null : true;')
       .then((fresh) => (fresh ? window.read() : null)).catch(() => null);
-    return r?.pill === 'In select' ? r : null;
-  }, 'the page loaded again, in champion select');
-  // What the page asks for at start came as well: the source label.
-  assert.equal(back.source, 'quillforge');
-  assert.equal(back.screen, 's-live');
-  assert.notEqual(webProcess()?.[0], crashed[0]);
+    return r && r.source !== null && wanted(r) ? r : null;
+  }, 'the page loaded again, ' + what);
+
+  // The lock and its build (the test before): no loop sends them again, the shell does.
+  const first = await crash();
+  const again = await reloaded((r) => r.pill === 'Locked' && r.blocks.includes('Core build'), 'with the lock and its build');
+  assert.equal(again.screen, 's-live');
+  assert.equal(again.name, 'Zyra');
+  assert.equal(again.sub, 'Support');
+  assert.deepEqual(again.blocks.slice(0, 1), ['Against this team']);
+  assert.equal(again.source, 'quillforge');
+  assert.notEqual(webProcess()?.[0], first);
   await window.shot('after-a-web-process-crash');
+
+  // A new champion select while the page loads again: held for the page, like events at start,
+  // and told after what the page showed.
+  const second = await crash();
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
+  const back = await reloaded((r) => r.pill === 'In select', 'in champion select');
+  assert.equal(back.screen, 's-live');
+  assert.equal(back.body, 'Lock a champion and the build appears here.');
+  assert.notEqual(webProcess()?.[0], second);
+  await window.shot('after-a-second-crash');
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
   await lcu.command({ cmd: 'session', data: null });
+});
+
+test('art: each image is asked for once per run, over game readings and keystrokes', async (t) => {
+  await stopProgram();
+  const ddragon = await startDataDragon();
+  const art = await startArtProxy();
+  t.after(async () => {
+    ddragon.stop();
+    await art.close();
+    live.state.game = null;
+    await lcu.command({ cmd: 'session', data: null });
+  });
+  await lcu.command({ cmd: 'session', data: session(ZYRA) });
+  window = await launchProgram({ ddragon: ddragon.url, artProxy: art.origin });
+  await shows((r) => r.pill === 'Locked' && r.blocks.includes('Core build') && r.images > 0, 'the locked build with art');
+  const first = await window.artSettled();
+  assert.ok(first.shown >= 10, `${first.shown} images shown`);
+
+  // Six readings of the game, each with the player's first item gone, so that every one changes
+  // the gold figure and the Live body is drawn anew.
+  const ranked = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'liveclient/allgamedata_11.21_ranked_00.json'), 'utf8'));
+  const player = ranked.allPlayers.find((p) => p.summonerName === ranked.activePlayer.summonerName);
+  const items = player.items.slice();
+  let figure = null;
+  for (let reading = 0; reading < 6; reading++) {
+    player.items = items.slice(reading);
+    await window.evaluate("document.getElementById('live-body').firstElementChild?.setAttribute('data-e2e-old', '');");
+    live.state.game = JSON.stringify(ranked);
+    const seen = await until(() => window.evaluate(`
+      const n = document.querySelector('#live-body .state-n');
+      return n && !document.querySelector('#live-body [data-e2e-old]') ? n.textContent : null;`), 'reading ' + reading);
+    assert.notEqual(seen, figure);
+    figure = seen;
+    await window.artSettled();
+  }
+  const readings = art.art.requests.length;
+  await window.shot('art-in-game');
+
+  // The champion box's match list draws a portrait for every match, at every keystroke.
+  await window.click('.modes [data-go="search"]');
+  await window.click('#champ');
+  for (const [press, typed] of [['a', 'a'], ['h', 'ah'], ['r', 'ahr'], ['i', 'ahri'], ['BackSpace', 'ahr'], ['BackSpace', 'ah']]) {
+    if (press.length === 1) window.type(press);
+    else window.key(press);
+    await until(() => window.evaluate(`return document.getElementById('champ').value === ${JSON.stringify(typed)}
+      && !document.getElementById('suggest').hidden;`), `the matches of "${typed}"`);
+    await window.artSettled();
+  }
+  await window.shot('art-search');
+
+  const asked = new Map();
+  for (const p of art.art.requests) asked.set(p, (asked.get(p) ?? 0) + 1);
+  const portraits = art.art.requests.slice(readings).filter((p) => p.includes('/img/champion/'));
+  t.diagnostic(`image requests: ${readings} over the build and six readings, ${art.art.requests.length - readings} ` +
+    `while typing (${portraits.length} portraits); ${asked.size} distinct images`);
+  assert.deepEqual([...asked].filter(([, n]) => n > 1), []);
 });

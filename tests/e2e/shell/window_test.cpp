@@ -6,7 +6,9 @@
 // stub handler), "program" runs quillforge-twin (the program's own hook, dispatcher and shell,
 // with the test programs' flags and the probe). Either runs with its home, configuration,
 // ProgramData and Wine prefix inside the test's own folder and a lockfile path that does not
-// exist, so nothing outside that folder is read and no League client is found.
+// exist, so nothing outside that folder is read and no League client is found. The window's
+// frames, as the screen showed them from its start until the probe was done, are saved to
+// build/start-frames/<subject>/.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@
 #include <gtk/gtk.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "start_frames.hpp"
 
 namespace {
 
@@ -95,6 +99,7 @@ protected:
     static inline pid_t child = -1;
     static inline boost::json::object probe;
     static inline std::string window_id;
+    static inline std::vector<qf::e2e::Frame> frames;
 
     static void SetUpTestSuite() {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
@@ -104,6 +109,7 @@ protected:
             fs::create_directories(dir / sub);
         }
         const char* path = subject().path;
+        qf::e2e::StartFrames recorder("quillforge");
         child = ::fork();
         if (child == 0) {
             int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -143,6 +149,8 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        frames = recorder.stop();
+        qf::e2e::save_frames(frames, fs::path(QF_START_FRAMES) / subject().name);
         probe = boost::json::parse(read_file(dir / "probe.json")).as_object();
         if (auto shown = shown_windows_titled_quillforge(); !shown.empty())
             window_id = shown.front();
@@ -286,6 +294,28 @@ TEST_F(WindowTest, SnapshotIsNotBlank) {
     EXPECT_GT(differ, pixels.size() / 4 / 200) << "blank snapshot";
     // Stored BGRA in memory (Cairo order): the blue byte of #0d0f13 is 0x13.
     EXPECT_LT((background & 0xff) + (background >> 8 & 0xff) + (background >> 16 & 0xff), 90u);
+}
+
+// The page's background colour (dist/styles.css).
+constexpr std::uint32_t page_background = 0x0d0f13;
+
+// Every frame the screen showed of the window, from the first on, is dark: neither the
+// toolkit's grey window nor a white web view shows before the page has drawn itself.
+TEST_F(WindowTest, StartShowsNoWhiteFrame) {
+    ASSERT_FALSE(frames.empty()) << "the window was never seen on the screen";
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        const double white = f.share_near(0xffffff, 0x20);
+        // Every channel at most 0x30: black, the page's background and its dark surfaces, not the
+        // toolkit's grey (0x35).
+        const double dark = f.share_near(0x000000, 0x30);
+        std::printf("frame %zu at %lld ms: white %.3f, dark %.3f, page background %.3f\n", i,
+                    static_cast<long long>(f.at.count()), white, dark,
+                    f.share_near(page_background, 2));
+        EXPECT_LT(white, 0.5) << "frame " << i << " at " << f.at.count() << " ms";
+        EXPECT_GT(dark, 0.8) << "frame " << i << " at " << f.at.count() << " ms";
+    }
+    EXPECT_GT(frames.back().share_near(page_background, 2), 0.5) << "the page at the end";
 }
 
 TEST_F(WindowTest, NavigationAwayFromTheAppOriginIsRefused) {

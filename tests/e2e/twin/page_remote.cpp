@@ -42,7 +42,20 @@ void write_reply(std::int64_t id, bool ok, std::string_view json_or_text) {
 std::shared_ptr<PageRemote> PageRemote::from_environment() {
     const char* wanted = std::getenv("QUILLFORGE_E2E_REMOTE");
     if (!wanted || std::string_view(wanted) != "1") return nullptr;
-    return std::make_shared<PageRemote>();
+    auto remote = std::make_shared<PageRemote>();
+    if (const char* proxy = std::getenv("QUILLFORGE_E2E_PROXY")) remote->proxy_ = proxy;
+    return remote;
+}
+
+void PageRemote::view_created(WebKitWebView* view) {
+    if (proxy_.empty()) return;
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
+    const char* direct[] = {"127.0.0.1", "localhost", nullptr};
+    WebKitNetworkProxySettings* settings =
+        webkit_network_proxy_settings_new(proxy_.c_str(), direct);
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
 }
 
 void PageRemote::page_loaded(WebKitWebView* view) {

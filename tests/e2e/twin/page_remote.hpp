@@ -7,6 +7,8 @@
 //   {"id":N,"snapshot":"<file.png>"}               →  {"id":N,"ok":true}
 // or {"id":N,"err":"<text>"}. The page runs the bodies in its own world, so they see the
 // document as the page's script left it. Input events come from outside (the X server).
+// With QUILLFORGE_E2E_PROXY=<http://127.0.0.1:port> the views reach the web through that proxy,
+// whose certificates are taken as they come: the tests answer the Data Dragon origin there.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@ public:
     // nullptr unless the environment asks for it.
     static std::shared_ptr<PageRemote> from_environment();
 
+    void view_created(WebKitWebView* view) override;
     void page_loaded(WebKitWebView* view) override;
     void navigation_refused(std::string_view) override {}
 
@@ -33,6 +36,7 @@ private:
     void evaluate(std::int64_t id, const std::string& body);
     void snapshot(std::int64_t id, const std::string& file);
 
+    std::string proxy_;
     WebKitWebView* view_ = nullptr;
     GIOChannel* input_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "config/app_context.hpp"
 #include "config/origins.hpp"
@@ -32,6 +34,47 @@ TEST(AppContext, IdentityAndWindowMain) {
     EXPECT_EQ(main->theme, Theme::Dark);
     EXPECT_TRUE(main->resizable && main->visible && main->decorations && main->create_at_start);
     EXPECT_FALSE(main->centered || main->maximized || main->fullscreen || main->zoom_hotkeys);
+}
+
+// The trimmed value of the first declaration `name: value;` in `text`, or "".
+std::string declared(std::string_view text, std::string_view name) {
+    for (auto at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const auto colon = at + name.size();
+        const bool starts =
+            at == 0 || std::string_view(" \n\t;{").find(text[at - 1]) != std::string_view::npos;
+        if (!starts || colon >= text.size() || text[colon] != ':') continue;
+        auto value = text.substr(colon + 1, text.find(';', colon) - colon - 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        return std::string(value);
+    }
+    return "";
+}
+
+// The page's background as its style sheet writes it: the body rule's background, with its
+// var() references followed to the colour.
+std::optional<Rgb> page_background() {
+    const std::string css = read_file(std::string(QF_SOURCE_DIR) + "/dist/styles.css");
+    const auto rule = css.find("\nbody {");
+    if (rule == std::string::npos) return std::nullopt;
+    const std::string_view sheet(css);
+    std::string value = declared(sheet.substr(rule, css.find('}', rule) - rule), "background");
+    for (int hop = 0; hop < 4 && value.starts_with("var(") && value.ends_with(")"); ++hop) {
+        value = declared(sheet, std::string_view(value).substr(4, value.size() - 5));
+    }
+    if (value.size() != 7 || value[0] != '#') return std::nullopt;
+    auto byte = [&](int i) {
+        return static_cast<std::uint8_t>(std::stoi(value.substr(1 + 2 * i, 2), nullptr, 16));
+    };
+    return Rgb{byte(0), byte(1), byte(2)};
+}
+
+// The window shows the page's colour before the page draws, so a start never flashes another.
+TEST(AppContext, WindowMainIsPaintedInThePageBackground) {
+    const auto page = page_background();
+    ASSERT_TRUE(page) << "no background colour found for the body in dist/styles.css";
+    EXPECT_EQ(*page, (Rgb{0x0d, 0x0f, 0x13}));
+    EXPECT_EQ(build_app_context().window("main")->background, page);
 }
 
 TEST(AppContext, PolicyHasItsFourDirectives) {
