@@ -76,7 +76,7 @@ struct HttpResponse {
     // The body bytes (chunked transfer coding removed; no content coding is undone).
     std::string body;
 
-    // Our own RFC 9110 phrase for `status` (the server's reason text is ignored).
+    // Our own registered phrase for `status` (the server's reason text is ignored).
     std::string_view reason() const noexcept;
     // The value of the first field with this name, compared without regard to ASCII case.
     std::optional<std::string_view> header(std::string_view name) const noexcept;
