@@ -74,11 +74,12 @@ void resolve_data_root(const shell::AppHandle& app, RiotConfig& riot) {
 }
 
 // Step 6: the configured provider, else the default OP.GG one.
-ProviderHandle build_provider(const ProviderConfig& config, const ProviderExecutors& executors) {
-    auto provider = make_provider(config.provider, config, executors);
+ProviderHandle build_provider(const ProviderConfig& config, const ProviderExecutors& executors,
+                              const net::NameLookup& name_lookup) {
+    auto provider = make_provider(config.provider, config, executors, name_lookup);
     if (provider) return std::move(*provider);
     log("provider setup failed ({}); using defaults", describe_provider_error(provider.error()));
-    auto fallback = make_provider(ProviderKind::opgg, ProviderConfig{}, executors);
+    auto fallback = make_provider(ProviderKind::opgg, ProviderConfig{}, executors, name_lookup);
     if (!fallback) {
         platform::exit_fatal("the default provider is always constructible: " +
                              diagnostic_form(fallback.error()));
@@ -96,8 +97,8 @@ std::expected<void, std::string> setup(shell::AppHandle& app, const StartupOptio
 
     auto config = read_configuration(config_path);
     resolve_data_root(app, config.riot);
-    auto provider =
-        build_provider(config, {.io = app.executor(), .blocking = app.blocking_executor()});
+    auto provider = build_provider(
+        config, {.io = app.executor(), .blocking = app.blocking_executor()}, options.name_lookup);
 
     // 7. The shared states.
     auto service = std::make_shared<BuildService>(BuildService{std::move(provider)});

@@ -1,9 +1,12 @@
 #pragma once
-// What the start-up hook may be given from outside: the peers' addresses and the watchers'
-// pauses. The defaults are the program's own values; only test programs change them.
+// What the start-up hook may be given from outside: the peers' addresses, the watchers' pauses
+// and the build provider's name look-ups. The defaults are the program's own values; only test
+// programs change them.
 
 #include <chrono>
 #include <string>
+
+#include "net/name_lookup.hpp"
 
 namespace qf {
 
@@ -21,6 +24,8 @@ struct StartupOptions {
     std::string live_url = "https://127.0.0.1:2999";
     std::string ddragon_url = "https://ddragon.leagueoflegends.com";
     StartupPauses pauses;
+    // How the build provider's client looks host names up; empty: the system's resolver.
+    net::NameLookup name_lookup;
 };
 
 }  // namespace qf

@@ -24,10 +24,11 @@ fetch_all_game_data(net::HttpClient& http, std::string_view base) {
     auto answer = co_await http.get(std::move(url));
 
     // A failure after the head arrived counts by its status; before it, there is no game,
-    // except that a refused certificate is worth saying (it would hide every game).
+    // except that a refused certificate is worth saying (it would hide every game). A handshake
+    // broken off otherwise is a connection that failed, like a refused one.
     std::optional<unsigned> status = answer ? std::optional(answer->status) : answer.error().status;
     if (!status) {
-        if (answer.error().kind == net::HttpErrorKind::Tls)
+        if (answer.error().kind == net::HttpErrorKind::Untrusted)
             co_return Result(std::unexpect,
                              LiveClientError::untrusted(net::describe(answer.error())));
         co_return Result(std::nullopt);

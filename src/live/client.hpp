@@ -31,8 +31,8 @@ std::expected<std::shared_ptr<net::HttpClient>, net::HttpError> make_live_http_c
     std::chrono::steady_clock::duration timeout = live_request_timeout);
 
 // GET of `base` + "/liveclientdata/allgamedata" (`base` without a trailing "/").
-// No game (none): the request got no answer (refused, timed out, bad URL) or 404.
-// Untrusted: the TLS handshake failed. UnexpectedStatus: any status outside 2xx but 404.
+// No game (none): the request got no answer (refused, reset, timed out, bad URL) or 404.
+// Untrusted: the peer's certificate was refused. UnexpectedStatus: any status outside 2xx but 404.
 // UnreadableAnswer "a JSON body": a 2xx body that did not arrive whole or is not JSON;
 // "the live game data": JSON that is not the answer (null included).
 boost::asio::awaitable<std::expected<std::optional<RawAllGameData>, LiveClientError>>

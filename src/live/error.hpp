@@ -12,7 +12,7 @@ enum class LiveClientErrorKind : std::uint8_t {
     UnexpectedStatus,  // status, path: "the live client answered {} for {}"
     UnreadableAnswer,  // what (fixed text), detail:
                        // "could not read {} out of the live client's response: {}"
-    Untrusted,         // detail: the TLS handshake failed, e.g. a certificate of another CA
+    Untrusted,         // detail: the peer's certificate was refused, e.g. one of another CA
 };
 
 // What an UnreadableAnswer could not read.

@@ -3,9 +3,8 @@
 #include "net/header_check.hpp"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/error.hpp>
 
@@ -14,6 +13,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 
 namespace qf::net::detail {
 
@@ -61,49 +62,16 @@ std::string format_duration(std::chrono::steady_clock::duration d) {
     return fmt::format("{} s", static_cast<double>(ms) / 1000.0);
 }
 
-namespace {
-
-struct Resolution {
-    explicit Resolution(const Strand& strand)
-        : signal(strand, std::chrono::steady_clock::time_point::max()) {}
-    asio::steady_timer signal;
-    bool done = false;
-    error_code ec;
-    Tcp::resolver::results_type results;
-};
-
-// getaddrinfo cannot be interrupted; instead of awaiting it, wait on a timer that its
-// completion cancels, and leave a late answer behind when the wait itself is cancelled.
-asio::awaitable<std::expected<Tcp::resolver::results_type, error_code>> resolve(
-    const Strand& strand, const UrlTarget& target) {
-    auto state = std::make_shared<Resolution>(strand);
-    auto resolver = std::make_shared<Tcp::resolver>(strand);
-    auto flags = Tcp::resolver::numeric_service;
-    if (target.host_is_ip) flags |= Tcp::resolver::numeric_host;
-    resolver->async_resolve(target.host, target.port, flags,
-                            [state, resolver](error_code ec, Tcp::resolver::results_type r) {
-                                state->ec = ec;
-                                state->results = std::move(r);
-                                state->done = true;
-                                state->signal.cancel();
-                            });
-    if (!state->done) {
-        error_code ignored;
-        co_await state->signal.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver& resolver,
+                                                                    const UrlTarget& target) {
+    std::uint16_t port = 0;
+    std::from_chars(target.port.data(), target.port.data() + target.port.size(), port);
+    if (target.host_is_ip) {
+        error_code ec;
+        const auto address = asio::ip::make_address(target.host, ec);
+        if (!ec) co_return Endpoints{Tcp::endpoint(address, port)};
     }
-    if (!state->done) {
-        resolver->cancel();
-        co_return std::unexpected(error_code(asio::error::operation_aborted));
-    }
-    if (state->ec) co_return std::unexpected(state->ec);
-    co_return std::move(state->results);
-}
-
-}  // namespace
-
-asio::awaitable<std::expected<Tcp::resolver::results_type, HttpError>> resolve_target(
-    const Strand& strand, const UrlTarget& target) {
-    auto endpoints = co_await resolve(strand, target);
+    auto endpoints = co_await resolver.resolve(target.host, target.port);
     if (!endpoints) {
         co_return std::unexpected(HttpError{
             HttpErrorKind::Connect,
@@ -113,8 +81,16 @@ asio::awaitable<std::expected<Tcp::resolver::results_type, HttpError>> resolve_t
     co_return std::move(*endpoints);
 }
 
-asio::awaitable<std::expected<void, HttpError>> connect_socket(
-    Tcp::socket& socket, const Tcp::resolver::results_type& endpoints, const UrlTarget& target) {
+HttpError resolve_timeout(const UrlTarget& target, std::chrono::steady_clock::duration timeout) {
+    return HttpError{
+        HttpErrorKind::Timeout,
+        fmt::format("could not resolve {} within {}", target.host, format_duration(timeout)),
+        std::nullopt};
+}
+
+asio::awaitable<std::expected<void, HttpError>> connect_socket(Tcp::socket& socket,
+                                                               const Endpoints& endpoints,
+                                                               const UrlTarget& target) {
     error_code ec;
     co_await asio::async_connect(socket, endpoints, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
@@ -127,10 +103,13 @@ asio::awaitable<std::expected<void, HttpError>> connect_socket(
 }
 
 asio::awaitable<std::expected<void, HttpError>> open_connection(Connection& conn,
+                                                                NameResolver& resolver,
                                                                 const UrlTarget& target,
                                                                 bool no_delay) {
-    auto endpoints = co_await resolve_target(conn.strand, target);
+    conn.resolving = true;
+    auto endpoints = co_await resolve_target(resolver, target);
     if (!endpoints) co_return std::unexpected(endpoints.error());
+    conn.resolving = false;
 
     conn.buffer.clear();
     conn.plain.reset();

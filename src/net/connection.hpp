@@ -2,6 +2,7 @@
 // Internal: one TCP or TLS connection of a client, and the steps that open it.
 
 #include "net/http_error.hpp"
+#include "net/name_resolver.hpp"
 #include "net/tls_context.hpp"
 #include "net/url_target.hpp"
 
@@ -36,6 +37,9 @@ struct Connection {
     std::optional<TlsStream> tls;
     boost::beast::flat_buffer buffer;
     bool open = false;
+    // Set while `open_connection` looks the host up (and left set when that fails or is cut
+    // short), so a deadline that passes then can say so.
+    bool resolving = false;
     std::chrono::steady_clock::time_point idle_since{};
 
     Tcp::socket& socket() { return tls ? tls->next_layer() : *plain; }
@@ -56,18 +60,22 @@ bool is_malformed_answer(const boost::system::error_code& ec);
 // A text for a duration: "5 s", "1.5 s" or "250 ms".
 std::string format_duration(std::chrono::steady_clock::duration d);
 
-// Resolves the target's host, awaited through a cancellable wait, so a deadline is not held up
-// by a slow name server.
-boost::asio::awaitable<std::expected<Tcp::resolver::results_type, HttpError>> resolve_target(
-    const Strand& strand, const UrlTarget& target);
+// The endpoints of the target: made directly for an address, looked up on `resolver` for a
+// name (through a cancellable wait, so a deadline is not held up by a slow name server).
+boost::asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver& resolver,
+                                                                           const UrlTarget& target);
+
+// "could not resolve {host} within {}": a deadline that passed during the look-up.
+HttpError resolve_timeout(const UrlTarget& target, std::chrono::steady_clock::duration timeout);
 
 // Connects the socket to the first endpoint that accepts.
-boost::asio::awaitable<std::expected<void, HttpError>> connect_socket(
-    Tcp::socket& socket, const Tcp::resolver::results_type& endpoints, const UrlTarget& target);
+boost::asio::awaitable<std::expected<void, HttpError>> connect_socket(Tcp::socket& socket,
+                                                                      const Endpoints& endpoints,
+                                                                      const UrlTarget& target);
 
-// Resolves, connects and, for TLS, performs the handshake. Resolution is awaited through a
-// cancellable wait, so a deadline is not held up by a slow name server.
+// Resolves, connects and, for TLS, performs the handshake.
 boost::asio::awaitable<std::expected<void, HttpError>> open_connection(Connection& conn,
+                                                                       NameResolver& resolver,
                                                                        const UrlTarget& target,
                                                                        bool no_delay);
 

@@ -49,7 +49,7 @@ HttpError failure(HttpErrorKind kind, std::string detail, std::optional<unsigned
 // awaitable<void>; each reports through the out-parameter it is given.
 asio::awaitable<void> open_step(detail::Connection& conn, const detail::UrlTarget& target,
                                 std::expected<void, HttpError>& out) {
-    out = co_await detail::open_connection(conn, target, true);
+    out = co_await detail::open_connection(conn, *detail::NameResolver::system(), target, true);
 }
 
 template <class Stream>
@@ -242,7 +242,9 @@ asio::awaitable<void> Downloader::Impl::hop(detail::Connection& conn,
     const auto ending =
         co_await detail::run_bounded(Clock::now() + options.connect_timeout,
                                      open_step(conn, target, opened), [&conn] { conn.close(); });
-    if (ending == detail::Ending::TimedOut) {
+    if (ending == detail::Ending::TimedOut && conn.resolving) {
+        out.result = std::unexpected(detail::resolve_timeout(target, options.connect_timeout));
+    } else if (ending == detail::Ending::TimedOut) {
         out.result = std::unexpected(
             failure(HttpErrorKind::Timeout,
                     fmt::format("could not connect to {} within {}", target.authority,

@@ -56,6 +56,7 @@ struct HttpClient::Impl {
     asio::any_io_executor executor;
     HttpClientOptions options;
     std::shared_ptr<detail::TlsContext> tls;
+    std::shared_ptr<detail::NameResolver> resolver;
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<detail::Connection>> idle;
 
@@ -115,7 +116,8 @@ asio::awaitable<void> HttpClient::Impl::transact(detail::Connection& conn,
                                                  bool head, Exchange& out) {
     const bool reused = conn.open;
     if (!conn.open) {
-        if (auto opened = co_await detail::open_connection(conn, target, true); !opened) {
+        if (auto opened = co_await detail::open_connection(conn, *resolver, target, true);
+            !opened) {
             out.result = std::unexpected(opened.error());
             co_return;
         }
@@ -217,7 +219,9 @@ asio::awaitable<Exchange> HttpClient::Impl::run_on_strand(
     Exchange out;
     const auto ending = co_await detail::run_bounded(
         deadline, transact(conn, target, message, head, out), [&conn] { conn.close(); });
-    if (ending == detail::Ending::TimedOut) {
+    if (ending == detail::Ending::TimedOut && conn.resolving) {
+        out.result = std::unexpected(detail::resolve_timeout(target, timeout));
+    } else if (ending == detail::Ending::TimedOut) {
         out.result = std::unexpected(
             error_with(HttpErrorKind::Timeout,
                        fmt::format("no complete answer from {} within {}", target.authority,
@@ -270,6 +274,9 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(
     impl->executor = std::move(executor);
     impl->options = std::move(options);
     impl->tls = std::move(*tls);
+    impl->resolver = impl->options.name_lookup
+                         ? std::make_shared<detail::NameResolver>(impl->options.name_lookup)
+                         : detail::NameResolver::system();
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(impl)));
 }
 

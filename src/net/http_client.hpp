@@ -3,6 +3,7 @@
 
 #include "net/basic_auth.hpp"
 #include "net/http_error.hpp"
+#include "net/name_lookup.hpp"
 #include "net/tls_policy.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -29,7 +30,9 @@ inline constexpr std::string_view quillforge_user_agent = "quillforge/0.1.4";
 struct HttpClientOptions {
     TlsPolicy tls = TlsPolicy::system_roots();
     // Bounds each whole request: name resolution, connecting, the TLS handshake, sending and
-    // receiving the complete answer (and every redirect hop it follows).
+    // receiving the complete answer (and every redirect hop it follows). A request that runs out
+    // of time while its host is being looked up fails with "could not resolve {host} within
+    // {timeout}", otherwise with "no complete answer from {host}:{port} within {timeout}".
     std::chrono::steady_clock::duration timeout = std::chrono::seconds(30);
     // Sent as User-Agent on every request when set; no User-Agent header otherwise.
     std::optional<std::string> user_agent;
@@ -37,6 +40,8 @@ struct HttpClientOptions {
     std::size_t body_limit = default_body_limit;
     // Idle keep-alive connections kept for reuse, over all hosts of this client.
     std::size_t max_idle_connections = 8;
+    // How host names are looked up; empty: the system's resolver, shared by the process.
+    NameLookup name_lookup;
 };
 
 struct HttpHeader {
@@ -76,7 +81,7 @@ struct HttpResponse {
     // The body bytes (chunked transfer coding removed; no content coding is undone).
     std::string body;
 
-    // Our own RFC 9110 phrase for `status` (the server's reason text is ignored).
+    // Our own registered phrase for `status` (the server's reason text is ignored).
     std::string_view reason() const noexcept;
     // The value of the first field with this name, compared without regard to ASCII case.
     std::optional<std::string_view> header(std::string_view name) const noexcept;

@@ -11,7 +11,10 @@ enum class HttpErrorKind {
     InvalidRequest,  // a header name or value that cannot be sent as given
     Connect,         // the host name did not resolve, or no TCP connection could be made
     Tls,             // the TLS configuration could not be built (detail "TLS setup: ...") or
-                     // the handshake failed (detail "TLS handshake with ... failed: ...")
+                     // the handshake failed otherwise than below, e.g. the peer reset it or
+                     // offered nothing we accept (detail "TLS handshake with ... failed: ...")
+    Untrusted,       // the peer's certificate failed the policy's check (detail "TLS handshake
+                     // with ... failed: certificate verify failed: ...")
     Timeout,         // the whole-request (or set-up / close) deadline passed
     Io,              // the connection broke while sending or receiving
     Protocol,        // the peer's answer is not valid HTTP / WebSocket

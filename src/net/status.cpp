@@ -5,12 +5,17 @@
 namespace qf::net {
 
 std::string_view reason_phrase(unsigned status) noexcept {
-    // RFC 9110, section 15. 306 and 418 are reserved there as "(Unused)".
+    // The IANA HTTP Status Code Registry: RFC 9110 section 15 and the codes other RFCs register.
+    // 306 and 418 are reserved there as "(Unused)"; temporary registrations are left out.
     switch (status) {
         case 100:
             return "Continue";
         case 101:
             return "Switching Protocols";
+        case 102:
+            return "Processing";
+        case 103:
+            return "Early Hints";
         case 200:
             return "OK";
         case 201:
@@ -25,6 +30,12 @@ std::string_view reason_phrase(unsigned status) noexcept {
             return "Reset Content";
         case 206:
             return "Partial Content";
+        case 207:
+            return "Multi-Status";
+        case 208:
+            return "Already Reported";
+        case 226:
+            return "IM Used";
         case 300:
             return "Multiple Choices";
         case 301:
@@ -81,8 +92,22 @@ std::string_view reason_phrase(unsigned status) noexcept {
             return "Misdirected Request";
         case 422:
             return "Unprocessable Content";
+        case 423:
+            return "Locked";
+        case 424:
+            return "Failed Dependency";
+        case 425:
+            return "Too Early";
         case 426:
             return "Upgrade Required";
+        case 428:
+            return "Precondition Required";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 451:
+            return "Unavailable For Legal Reasons";
         case 500:
             return "Internal Server Error";
         case 501:
@@ -95,6 +120,16 @@ std::string_view reason_phrase(unsigned status) noexcept {
             return "Gateway Timeout";
         case 505:
             return "HTTP Version Not Supported";
+        case 506:
+            return "Variant Also Negotiates";
+        case 507:
+            return "Insufficient Storage";
+        case 508:
+            return "Loop Detected";
+        case 510:
+            return "Not Extended (OBSOLETED)";
+        case 511:
+            return "Network Authentication Required";
         default:
             return "<unknown status code>";
     }

@@ -6,9 +6,9 @@
 
 namespace qf::net {
 
-// The reason phrase RFC 9110 section 15 gives the code ("Not Found" for 404), or
-// "<unknown status code>" for a code it does not define. Codes RFC 9110 lists as "(Unused)"
-// (306, 418) and codes defined elsewhere (102, 207, 429, ...) count as unknown.
+// The reason phrase the IANA HTTP Status Code Registry gives the code ("Not Found" for 404,
+// "Too Many Requests" for 429), or "<unknown status code>" for a code it does not register.
+// Codes reserved as "(Unused)" (306, 418) and temporary registrations count as unknown.
 std::string_view reason_phrase(unsigned status) noexcept;
 
 // A status of the success class, 200 to 299.

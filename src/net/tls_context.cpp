@@ -172,16 +172,17 @@ std::expected<void, HttpError> prepare_tls_session(SSL* ssl, const TlsContext& c
 HttpError tls_handshake_error(const boost::system::error_code& ec, SSL* ssl,
                               const UrlTarget& target) {
     std::string why = ec.message();
+    auto kind = HttpErrorKind::Tls;
     if (ssl != nullptr) {
         const long verify = SSL_get_verify_result(ssl);
         if (verify != X509_V_OK) {
             why =
                 fmt::format("certificate verify failed: {}", X509_verify_cert_error_string(verify));
+            kind = HttpErrorKind::Untrusted;
         }
     }
     ERR_clear_error();
-    return HttpError{HttpErrorKind::Tls,
-                     fmt::format("TLS handshake with {} failed: {}", target.authority, why),
+    return HttpError{kind, fmt::format("TLS handshake with {} failed: {}", target.authority, why),
                      std::nullopt};
 }
 

@@ -31,8 +31,8 @@ std::expected<std::shared_ptr<TlsContext>, HttpError> make_tls_context(const Tls
 std::expected<void, HttpError> prepare_tls_session(SSL* ssl, const TlsContext& context,
                                                    const UrlTarget& target);
 
-// "TLS handshake with {authority} failed: {why}", with the certificate check's own reason
-// when verification failed.
+// "TLS handshake with {authority} failed: {why}": Untrusted with the certificate check's own
+// reason when verification failed, Tls otherwise.
 HttpError tls_handshake_error(const boost::system::error_code& ec, SSL* ssl,
                               const UrlTarget& target);
 

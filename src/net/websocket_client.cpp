@@ -46,6 +46,7 @@ struct WebSocketClient::Impl {
     std::optional<websocket::stream<detail::TlsStream>> wss;
     std::optional<websocket::stream<detail::Tcp::socket>> ws;
     bool ended = false;
+    bool resolving = false;  // as Connection::resolving
 
     detail::Tcp::socket& socket() {
         return wss ? wss->next_layer().next_layer() : ws->next_layer();
@@ -99,8 +100,10 @@ void configure(Stream& stream, const WebSocketOptions& options) {
 }  // namespace
 
 asio::awaitable<std::expected<void, HttpError>> WebSocketClient::Impl::setup() {
-    auto endpoints = co_await detail::resolve_target(strand, target);
+    resolving = true;
+    auto endpoints = co_await detail::resolve_target(*detail::NameResolver::system(), target);
     if (!endpoints) co_return std::unexpected(endpoints.error());
+    resolving = false;
 
     if (target.tls) {
         wss.emplace(strand, tls->context);
@@ -167,7 +170,10 @@ asio::awaitable<std::expected<void, HttpError>> run_setup(std::shared_ptr<Impl> 
     };
     const auto ending = co_await detail::run_bounded(deadline, op(*impl, result),
                                                      [&impl] { impl->close_socket(); });
-    if (ending == detail::Ending::TimedOut) {
+    if (ending == detail::Ending::TimedOut && impl->resolving) {
+        result =
+            std::unexpected(detail::resolve_timeout(impl->target, impl->options.setup_timeout));
+    } else if (ending == detail::Ending::TimedOut) {
         result = std::unexpected(
             HttpError{HttpErrorKind::Timeout,
                       fmt::format("no WebSocket connection to {} within {}", impl->target.authority,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -43,6 +44,15 @@ std::expected<void, std::string> set_named_duration(std::string_view flag, std::
     return {};
 }
 
+// A name server that never answers for `host`.
+net::NameLookup hanging_lookup(std::string host) {
+    return [host = std::move(host)](const std::string& name,
+                                    const std::string& port) -> net::NameLookupResult {
+        if (name != host) return net::system_name_lookup(name, port);
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+}
+
 }  // namespace
 
 std::expected<HarnessOptions, std::string> parse_harness_options(int argc, char** argv) {
@@ -71,6 +81,8 @@ std::expected<HarnessOptions, std::string> parse_harness_options(int argc, char*
                 return deadline_named(options.update_deadlines, name);
             });
             if (!set) return std::unexpected(set.error());
+        } else if (flag == "--hang-lookup") {
+            options.startup.name_lookup = hanging_lookup(std::string(value));
         } else {
             return std::unexpected(fmt::format("unknown flag {}", flag));
         }

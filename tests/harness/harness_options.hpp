@@ -8,6 +8,8 @@
 //   --update-pubkey FILE    the text of a minisign public key file
 //   --program-file PATH     the program file an install replaces
 //   --update-timeout NAME=MS  manifest, connect, idle: the updater's deadlines
+//   --hang-lookup HOST      the build provider's look-ups of HOST never answer (a dead name
+//                           server); other names go to the system's resolver
 
 #include <chrono>
 #include <expected>

@@ -74,6 +74,7 @@ FakeLeagueClient::FakeLeagueClient(Options options) {
         args.insert(args.end(), {"--cert", options.cert.string(), "--key", options.key.string()});
     }
     if (options.session) args.insert(args.end(), {"--session", options.session->string()});
+    if (!options.keep_alive) args.push_back("--no-keep-alive");
 
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)

@@ -51,6 +51,7 @@ public:
         fs::path key;
         std::optional<fs::path> session;
         std::uint16_t port = 0;  // 0: any free port
+        bool keep_alive = true;  // false: every answer closes its connection
     };
 
     explicit FakeLeagueClient(Options options);

@@ -205,6 +205,19 @@ asio::awaitable<void> SilentServer::session(std::shared_ptr<Connection> conn) {
     co_await forever();
 }
 
+ResettingServer::ResettingServer() : LoopbackServer(std::nullopt) { start(); }
+ResettingServer::~ResettingServer() { stop(); }
+
+asio::awaitable<void> ResettingServer::session(std::shared_ptr<Connection> conn) {
+    char hello[512];
+    boost::system::error_code ec;
+    co_await conn->socket.async_read_some(asio::buffer(hello),
+                                          asio::redirect_error(asio::use_awaitable, ec));
+    // A zero linger time makes the close send RST instead of FIN.
+    conn->socket.set_option(tcp::socket::linger(true, 0), ec);
+    conn->socket.close(ec);
+}
+
 // --- WebSocket --------------------------------------------------------------------------------
 
 WsServer::WsServer(WsBehaviour behaviour, std::optional<ServerTls> tls)

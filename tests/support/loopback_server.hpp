@@ -120,6 +120,17 @@ protected:
     boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
 };
 
+// Accepts TCP connections, reads the first bytes the client sends (a TLS ClientHello) and resets
+// the connection: a peer that breaks off the handshake.
+class ResettingServer : public LoopbackServer {
+public:
+    ResettingServer();
+    ~ResettingServer() override;
+
+protected:
+    boost::asio::awaitable<void> session(std::shared_ptr<Connection> conn) override;
+};
+
 struct WsBehaviour {
     // When set, the upgrade is refused with 401 unless Authorization equals it.
     std::optional<std::string> required_authorization;

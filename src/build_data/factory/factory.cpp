@@ -13,7 +13,8 @@ namespace qf {
 
 std::expected<ProviderHandle, ProviderError> make_provider(ProviderKind kind,
                                                            const ProviderConfig& config,
-                                                           const ProviderExecutors& executors) {
+                                                           const ProviderExecutors& executors,
+                                                           net::NameLookup name_lookup) {
     if (kind == ProviderKind::riot)
         return std::make_shared<const RiotProvider>(config.riot.data_root, config.riot.label,
                                                     executors.blocking);
@@ -27,6 +28,7 @@ std::expected<ProviderHandle, ProviderError> make_provider(ProviderKind kind,
     options.timeout = opgg_request_timeout(opgg);
     options.user_agent = std::string(net::quillforge_user_agent);
     options.body_limit = net::default_body_limit;  // 16 MiB
+    options.name_lookup = std::move(name_lookup);
     auto http = net::HttpClient::create(executors.io, std::move(options));
     if (!http) return std::unexpected(opgg::transport_error(opgg::provider_name, http.error()));
 

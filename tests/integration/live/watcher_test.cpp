@@ -332,6 +332,23 @@ TEST_F(LiveWatcherTest, ARefusedConnectionIsNoGameWithoutALine) {
     EXPECT_EQ(log.text(), "");
 }
 
+TEST_F(LiveWatcherTest, AResetDuringTheHandshakeIsNoGameWithoutALine) {
+    // The certificate is never seen: nothing was refused, so there is nothing to say.
+    net::test::ResettingServer resetting;
+    start({.base_url = "https://127.0.0.1:" + std::to_string(resetting.port())});
+    publish(true);
+    expect_empty_value();
+    for (std::size_t polls = 2; polls <= 3; ++polls) {
+        publish(true);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (resetting.connections() < polls && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_GE(resetting.connections(), polls);
+    }
+    expect_nothing_sent();
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(LiveWatcherTest, AFullQueueHoldsTheWatcherWithoutPolling) {
     game.answer_json(test::capture("allgamedata_11.21_practice_01.json"));
     start({.in_game = 1ms});

@@ -75,5 +75,45 @@ TEST_F(LoopsTest, ChampionSelectEventsFollowEachStatusInOrder) {
     expect_client_status(status({{"event", "left"}}));
 }
 
+TEST_F(LoopsTest, StatusesKeepComingWhileTheBuildLookupsHostDoesNotResolve) {
+    // OP.GG's host name never answers. The League client closes every connection after its
+    // answer, so each champion key is fetched over a new connection to 127.0.0.1.
+    start("http://127.0.0.1:9", {"--hang-lookup", "opgg.hang.test"},
+          R"({"provider":"opgg","opgg":{"endpoint":"https://opgg.hang.test/mcp","timeoutSecs":1}})",
+          {.keep_alive = false});
+    expect_events({"lcu:status"}, {{"lcu:status", status({{"event", "clientConnected"}})}});
+    lcu_->wait_subscribed();
+
+    // A lock, a swap while the lock's lookup still waits for the name, then the end.
+    session({{0, "middle"}}, {{zed}}, "Create");
+    session({{ahri, "middle"}}, {{zed}});
+    expect_events({"lcu:status"}, {{"lcu:status", status({{"event", "entered"}})},
+                                   {"lcu:status", comp({0}, {zed})},
+                                   {"lcu:status", locked(ahri, "Ahri", "middle")}});
+    session({{irelia, "top"}}, {{zed}});
+    session_ends();
+    expect_events({"lcu:status"}, {{"lcu:status", comp({ahri}, {zed})},
+                                   {"lcu:status", locked(irelia, "Irelia", "top")},
+                                   {"lcu:status", comp({irelia}, {zed})},
+                                   {"lcu:status", status({{"event", "left"}})}});
+    expect_client_status(status({{"event", "left"}}));
+
+    // Each lock's lookup ran out of time while the name was being looked up.
+    std::vector<bj::value> builds;
+    for (const auto& line : harness_->lines()) {
+        if (const auto* event = line.if_contains("event"); event && *event == "live:build")
+            builds.push_back(line.at("payload"));
+    }
+    ASSERT_EQ(builds.size(), 2u);
+    for (const auto& build : builds) {
+        EXPECT_EQ(build.at("lookup"), nullptr);
+        EXPECT_NE(std::string(build.at("error").as_string())
+                      .find("could not resolve opgg.hang.test within 1 s"),
+                  std::string::npos)
+            << build;
+    }
+    EXPECT_EQ(harness_->err().find("is not answering"), std::string::npos) << harness_->err();
+}
+
 }  // namespace
 }  // namespace qf::test

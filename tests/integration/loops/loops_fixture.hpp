@@ -43,17 +43,21 @@ protected:
         write_whole(dir_ / "builds" / std::string(key) / (std::string(role) + ".json"), text);
     }
 
-    // Starts the fake League client and the harness, which connects to it.
-    void start(std::string live_url, std::vector<std::string> extra_args = {}) {
-        lcu_.emplace(
-            FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    // Starts the fake League client and the harness, which connects to it. The provider is the
+    // build-file one on the test's tree unless `providers` (the text of providers.json) says.
+    void start(std::string live_url, std::vector<std::string> extra_args = {},
+               std::optional<std::string> providers = std::nullopt,
+               FakeLeagueClient::Options client = {}) {
+        client.cert = certs_.server_cert;
+        client.key = certs_.server_key;
+        lcu_.emplace(std::move(client));
         fs::create_directories(dir_ / "League");
         write_whole(dir_ / "League" / "lockfile",
                     lcu::test::lockfile_text(lcu_->port(), "test-password"));
         fs::create_directories(dir_ / "config" / "com.quillforge.desktop");
-        write_whole(
-            dir_ / "config" / "com.quillforge.desktop" / "providers.json",
-            R"({"provider":"riot","riot":{"dataRoot":")" + (dir_ / "builds").string() + R"("}})");
+        write_whole(dir_ / "config" / "com.quillforge.desktop" / "providers.json",
+                    providers.value_or(R"({"provider":"riot","riot":{"dataRoot":")" +
+                                       (dir_ / "builds").string() + R"("}})"));
         fs::create_directories(dir_ / "builds");
         auto env = harness_env(dir_.path(), dir_ / "League" / "lockfile");
         env["QUILLFORGE_LOCAL_CA"] = certs_.ca.string();

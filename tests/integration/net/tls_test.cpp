@@ -74,7 +74,7 @@ TEST(PinnedLocalRoot, RefusesAChainThatDoesNotEndAtTheAnchor) {
         test::ScopedEnv env("QUILLFORGE_LOCAL_CA", &path);
         auto result = get_once(TlsPolicy::pinned_local_root(), stranger_server.url("/"));
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, HttpErrorKind::Tls);
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Untrusted);
         EXPECT_THAT(describe(result.error()), HasSubstr("certificate verify failed"));
     }
     {
@@ -82,14 +82,14 @@ TEST(PinnedLocalRoot, RefusesAChainThatDoesNotEndAtTheAnchor) {
         test::ScopedEnv env("QUILLFORGE_LOCAL_CA", nullptr);
         auto result = get_once(TlsPolicy::pinned_local_root(), trusted_server.url("/"));
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, HttpErrorKind::Tls) << describe(result.error());
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Untrusted) << describe(result.error());
     }
     {
         // The system's roots never vouch for the local client either.
         auto result =
             get_once(TlsPolicy::pinned_root(pki().stranger.pem()), trusted_server.url("/"));
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, HttpErrorKind::Tls);
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Untrusted);
     }
 }
 
@@ -107,6 +107,17 @@ TEST(PinnedLocalRoot, KeepsItsOwnProtocolSettings) {
     EXPECT_EQ(refused.error().kind, HttpErrorKind::Tls);
     auto taken = get_once(policy, gcm.url("/"));
     EXPECT_TRUE(taken) << describe(taken.error());
+}
+
+TEST(PinnedLocalRoot, AHandshakeBrokenOffIsNoRefusedCertificate) {
+    test::ResettingServer resetting;
+    auto result = get_once(TlsPolicy::pinned_root(pki().trusted.pem()),
+                           "https://127.0.0.1:" + std::to_string(resetting.port()) + "/");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpErrorKind::Tls) << describe(result.error());
+    EXPECT_EQ(describe(result.error()),
+              "TLS handshake with 127.0.0.1:" + std::to_string(resetting.port()) +
+                  " failed: Connection reset by peer");
 }
 
 TEST(SystemRoots, ChecksTheChainTheHostNameAndTheValidityPeriod) {
@@ -141,7 +152,7 @@ TEST(SystemRoots, ChecksTheChainTheHostNameAndTheValidityPeriod) {
     for (const auto& c : refused) {
         auto result = get_once(c.policy, c.url);
         ASSERT_FALSE(result) << c.reason;
-        EXPECT_EQ(result.error().kind, HttpErrorKind::Tls);
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Untrusted);
         EXPECT_THAT(describe(result.error()), HasSubstr(c.reason));
     }
 }

@@ -227,7 +227,7 @@ TEST(WebSocketClient, ChecksThePeerWithTheTlsPolicy) {
         co_return co_await attempt(ex, server.url(), local_options());
     });
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().kind, HttpErrorKind::Tls);
+    EXPECT_EQ(outcome.error().kind, HttpErrorKind::Untrusted);
     EXPECT_THAT(describe(outcome.error()), HasSubstr("certificate verify failed"));
 }
 

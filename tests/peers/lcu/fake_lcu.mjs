@@ -3,6 +3,7 @@
 //
 //   node fake_lcu.mjs --password PW [--cert server.pem --key server.key | --plain]
 //                     [--champions champion-summary.json] [--session session.json]
+//                     [--no-keep-alive]   (every answer closes its connection)
 //
 // Prints one JSON object per line on standard output: {"ready":<port>} once listening, then
 // {"subscribed":<topic>} for each subscription, {"count":N} and {"done":<cmd>} for commands.
@@ -28,6 +29,7 @@ const option = (name) => {
   return i >= 0 ? args[i + 1] : undefined;
 };
 const plain = args.includes('--plain');
+const keepAlive = !args.includes('--no-keep-alive');
 const password = option('password') ?? '';
 const expectedAuth = 'Basic ' + Buffer.from(`riot:${password}`).toString('base64');
 const topic = 'OnJsonApiEvent_lol-champ-select_v1_session';
@@ -46,6 +48,7 @@ const connections = new Set();
 const say = (value) => process.stdout.write(JSON.stringify(value) + '\n');
 
 function answer(res, status, body) {
+  if (!keepAlive) res.setHeader('Connection', 'close');
   if (body === undefined) {
     res.writeHead(status);
     res.end();

@@ -5,7 +5,7 @@
 namespace qf::net {
 namespace {
 
-TEST(ReasonPhrase, FollowsTheRfc9110Table) {
+TEST(ReasonPhrase, FollowsTheIanaRegistry) {
     const std::vector<std::pair<unsigned, std::string_view>> cases = {
         {100, "Continue"},
         {101, "Switching Protocols"},
@@ -31,12 +31,34 @@ TEST(ReasonPhrase, FollowsTheRfc9110Table) {
         {500, "Internal Server Error"},
         {503, "Service Unavailable"},
         {505, "HTTP Version Not Supported"},
-        // Reserved as "(Unused)" in RFC 9110, or defined elsewhere: no standard phrase here.
+        // Registered by RFCs other than 9110.
+        {102, "Processing"},
+        {103, "Early Hints"},
+        {207, "Multi-Status"},
+        {208, "Already Reported"},
+        {226, "IM Used"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
+        {425, "Too Early"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended (OBSOLETED)"},
+        {511, "Network Authentication Required"},
+        // Reserved as "(Unused)", registered only for a while (104), unassigned, or outside
+        // the registry's range.
         {306, "<unknown status code>"},
         {418, "<unknown status code>"},
-        {102, "<unknown status code>"},
-        {207, "<unknown status code>"},
-        {429, "<unknown status code>"},
+        {104, "<unknown status code>"},
+        {209, "<unknown status code>"},
+        {420, "<unknown status code>"},
+        {427, "<unknown status code>"},
+        {430, "<unknown status code>"},
+        {509, "<unknown status code>"},
         {0, "<unknown status code>"},
         {599, "<unknown status code>"},
         {999, "<unknown status code>"},
