@@ -98,6 +98,17 @@ TEST_F(EventSocketTest, WrongPasswordIsRefusedWithoutShowingIt) {
     EXPECT_EQ(text.find("cmlvdDp3cm9uZy1zZWNyZXQ"), std::string::npos);  // the Base64 credential
 }
 
+// A password too long for the Authorization header ends the attempt before anything is sent.
+TEST_F(EventSocketTest, APasswordTooLongForAHeaderIsASocketFailure) {
+    FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key});
+    auto socket = connect(Lockfile{1, fake.port(), std::string(49'200, 'p'), "https"});
+    ASSERT_FALSE(socket.has_value());
+    EXPECT_EQ(describe_lcu_error(socket.error()),
+              "the champ select event socket failed: authorization header: the value of header "
+              "Authorization is 65614 bytes long, over the limit of 65533 bytes");
+    EXPECT_EQ(fake.count("upgrade"), 0u);
+}
+
 TEST_F(EventSocketTest, ACertificateFromAnotherCaIsRefused) {
     FakeLeagueClient fake({.cert = certs_.other_cert, .key = certs_.other_key});
     auto socket = connect(Lockfile{1, fake.port(), "test-password", "https"});

@@ -130,6 +130,22 @@ TEST(WebSocketClient, SendsBasicAuthOnTheUpgradeAndReportsARefusal) {
     EXPECT_EQ(upgrades[0].header("user-agent"), std::nullopt);
 }
 
+// Credentials too long for a header are an error before anything is sent; nothing throws.
+TEST(WebSocketClient, AnAuthorizationTooLongForAHeaderIsRefusedBeforeConnecting) {
+    WsServer server({}, server_tls());
+    auto outcome = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<Attempt> {
+        auto options = local_options();
+        options.basic_auth = BasicAuth{"riot", std::string(49'200, 'p')};
+        co_return co_await attempt(ex, server.url(), options);
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, HttpErrorKind::InvalidRequest);
+    EXPECT_EQ(describe(outcome.error()),
+              "the value of header Authorization is 65614 bytes long, over the limit of 65533 "
+              "bytes");
+    EXPECT_EQ(server.connections(), 0u);
+}
+
 TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {
     WsServer stalls_upgrade(WsBehaviour{std::nullopt, true, false}, server_tls());
     test::SilentServer silent;
