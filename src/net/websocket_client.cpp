@@ -47,6 +47,9 @@ struct WebSocketClient::Impl {
     std::optional<websocket::stream<detail::TlsStream>> wss;
     std::optional<websocket::stream<detail::Tcp::socket>> ws;
     bool ended = false;
+    // The peer's Close message has arrived: whatever the closing handshake meets afterwards, the
+    // connection has ended normally.
+    bool close_received = false;
 
     detail::Tcp::socket& socket() {
         return wss ? wss->next_layer().next_layer() : ws->next_layer();
@@ -92,6 +95,10 @@ void configure(Stream& stream, WebSocketClient::Impl& impl) {
             if (agent) request.set(http::field::user_agent, *agent);
             if (authorization) request.set(http::field::authorization, *authorization);
         }));
+    // The stream lives inside `impl`, so the callback never outlives it.
+    stream.control_callback([&impl](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::close) impl.close_received = true;
+    });
 }
 
 }  // namespace
@@ -238,12 +245,13 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
         }
         const bool was_ended = impl->ended;
         impl->end();
-        // The peer's Close, a clean end of the connection, or our own close: the socket has ended.
-        // A TLS peer that closes the connection without close_notify (a client that quits) ends it
-        // too; messages are framed, so no partial message is ever handed out.
-        if (was_ended || ec == websocket::error::closed || ec == asio::error::eof ||
-            ec == asio::ssl::error::stream_truncated || ec == asio::error::operation_aborted ||
-            ec == asio::error::bad_descriptor) {
+        // The peer's Close (also when the peer then resets the connection before the closing
+        // handshake is through), a clean end of the connection, or our own close: the socket has
+        // ended. A TLS peer that closes the connection without close_notify (a client that quits)
+        // ends it too; messages are framed, so no partial message is ever handed out.
+        if (was_ended || impl->close_received || ec == websocket::error::closed ||
+            ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
+            ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
             co_return std::nullopt;
         }
         co_return std::unexpected(impl->io_error(ec));
