@@ -9,6 +9,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
@@ -35,11 +36,14 @@ struct LcuWatcherConfig {
     std::chrono::steady_clock::duration reconnect_pause = std::chrono::seconds(2);
     LcuEvents events;
     LcuConnectionLimits limits = {};
+    // Called at the start of every search: a seam for tests, empty in the program.
+    std::function<void()> before_search;
 };
 
-// Runs until the receiver of `lcu_events` is gone. Problems are written as log lines; the
-// sender is released when the task ends, which closes the channel. Run it on a strand
-// (runtime::spawn does).
+// Runs until the receiver of `lcu_events` is gone. Problems are written as log lines; a search
+// or connection that throws is logged as a task failure and followed by the retry pause and a
+// new search. The sender is released when the task ends, which closes the channel. Run it on a
+// strand (runtime::spawn does).
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not
