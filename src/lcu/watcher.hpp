@@ -44,6 +44,10 @@ struct LcuWatcherConfig {
 // or connection that throws is logged as a task failure and followed by the retry pause and a
 // new search. The sender is released when the task ends, which closes the channel. Run it on a
 // strand (runtime::spawn does).
+//
+// A client that dies leaves its lockfile behind: once a connection that sent clientConnected
+// has ended, an attempt with the same lockfile (same path, same contents) that fails reports
+// clientOffline with that lockfile's path, through `report_status`.
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not
@@ -53,7 +57,9 @@ boost::asio::awaitable<runtime::Delivery> report_status(LcuStatus status,
                                                         LcuEvents& events);
 
 // One connection, from opening to its end. Success also when the receiver went away.
+// `connected` is set once clientConnected has been sent.
 boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
-    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits = {});
+    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits,
+    bool& connected);
 
 }  // namespace qf::lcu

@@ -12,6 +12,7 @@
 
 #include "lcu/watcher.hpp"
 #include "lcu_test_util.hpp"
+#include "loopback_server.hpp"
 
 namespace qf::lcu::test {
 namespace {
@@ -172,6 +173,39 @@ TEST_F(WatcherTest, ReconnectsAfterTheClientGoesAwayAndReportsOfflineWhenTheLock
     expect_next(offline());
     expect_quiet();
     EXPECT_EQ(log_.text(), "");
+}
+
+// A client that dies leaves its lockfile: the first failed attempt with it after a connection
+// reports the client offline, with that lockfile alone searched; later failures send nothing.
+TEST_F(WatcherTest, AClientThatDiedLeavingItsLockfileIsReportedOffline) {
+    std::optional<FakeLeagueClient> fake(
+        FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(fake->port(), "test-password"));
+    start_watcher();
+    expect_next(LcuStatus::ClientConnected{});
+    fake->wait_subscribed();
+
+    fake->stop();
+    const LcuStatus gone = LcuStatus::ClientOffline{{lockfile_.string()}};
+    expect_next(gone);
+    expect_quiet();
+
+    // A lockfile that never connected gives no status, as before.
+    write_whole(lockfile_, lockfile_text(net::test::unused_port(), "other-password"));
+    expect_quiet();
+
+    // The client starts again, with a lockfile of its own.
+    fake.emplace(FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(fake->port(), "test-password"));
+    expect_next(LcuStatus::ClientConnected{});
+    fake->wait_subscribed();
+
+    // Dead again, then the lockfile goes too: each is said once.
+    fake->stop();
+    expect_next(gone);
+    fs::remove(lockfile_);
+    expect_next(offline());
+    expect_quiet();
 }
 
 // A password too long for a header leaves the lockfile unusable (one line per attempt) without

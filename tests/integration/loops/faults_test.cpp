@@ -1,6 +1,6 @@
 // Faults of the League client and of a provider endpoint, end to end through the harness: a
-// lockfile and an endpoint whose credentials cannot be sent. Each leaves the page informed and
-// every task running.
+// client that dies and leaves its lockfile, a lockfile and an endpoint whose credentials cannot
+// be sent. Each leaves the page informed and every task running.
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -41,6 +41,37 @@ protected:
 
     live::test::FakeLiveGame game_{certs_.server_cert, certs_.server_key};
 };
+
+TEST_F(FaultsTest, AClientThatDiesIsShownOfflineAndItsRestartConnected) {
+    game_.answer_status(404);  // the client is there, no match yet
+    start(game_.base_url());
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    lcu_->wait_subscribed();
+    ASSERT_TRUE(game_.wait_requests(2)) << harness_->err();
+
+    // The client process ends; its lockfile stays where it was.
+    const auto died = Clock::now();
+    lcu_->stop();
+    const bj::value offline{{"event", "clientOffline"}, {"searched", {lockfile().string()}}};
+    expect_events({"lcu:status"}, {{"lcu:status", offline}});
+    const auto shown = Clock::now() - died;
+    std::cout << "from the client's death to clientOffline: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() << " ms\n";
+    expect_client_status(offline);
+
+    // The live game watcher stops polling; further failed attempts say nothing more.
+    std::this_thread::sleep_for(200ms);
+    const auto polls = game_.requests();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(game_.requests(), polls);
+    EXPECT_FALSE(harness_->next_event("lcu:status", 100ms));
+
+    // The client starts again, with a new port and password of its own.
+    lcu_.emplace(FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    replace_lockfile(lcu_->port(), "test-password");
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    EXPECT_TRUE(game_.wait_requests(polls + 1)) << harness_->err();
+}
 
 TEST_F(FaultsTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndAGoodOneFollowed) {
     lockfile_password_ = too_long_password;
