@@ -12,6 +12,7 @@
 #include "recommend/lookups.hpp"
 #include "recommend/standing.hpp"
 #include "recommend/threat.hpp"
+#include "runtime/guarded_pass.hpp"
 
 namespace qf {
 namespace {
@@ -24,6 +25,40 @@ void emit_game_state(const shell::AppHandle& app, const GameState& state) {
 
 std::optional<std::string> copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// One reading: its lookup when the triple is new, then its state. False when the tag files do
+// not load: the loop ends.
+boost::asio::awaitable<bool> handle_reading(GameStateLoopConfig& config,
+                                            live::LiveSnapshot reading) {
+    if (!reading) {
+        emit_game_state(config.app, GameState{});
+        co_return true;
+    }
+    auto store = co_await recommend::load_tag_store_once();
+    if (!store) {
+        platform::log_line(recommend::describe_tag_store_failure(store.error()));
+        co_return false;
+    }
+    GameState state{std::make_unique<PlayingState>(build_playing_state(**store, *reading))};
+    reading.reset();  // the reading is handled; release it before the lookup
+
+    const auto& playing = *state.playing;
+    if (playing.champion_key) {
+        const std::string_view position = playing.role ? role_word(*playing.role) : "";
+        const auto opponent = playing.opponent_key
+                                  ? std::optional<std::string_view>(*playing.opponent_key)
+                                  : std::nullopt;
+        if (co_await remember_lookup(*config.last_lookup, *playing.champion_key, position,
+                                     opponent)) {
+            auto build = co_await lookup_live_build(std::nullopt, *config.service,
+                                                    *playing.champion_key, position, opponent);
+            if (build.error) co_await forget_lookup(*config.last_lookup);
+            emit_live_build(config.app, std::move(build));
+        }
+    }
+    emit_game_state(config.app, state);
+    co_return true;
 }
 
 }  // namespace
@@ -84,33 +119,14 @@ PlayingState build_playing_state(const recommend::TagStore& store,
 
 boost::asio::awaitable<void> run_game_state_loop(GameStateLoopConfig config) {
     while (auto reading = co_await config.snapshots.receive()) {
-        if (!*reading) {
-            emit_game_state(config.app, GameState{});
+        if (const auto going_on =
+                co_await runtime::guarded_pass(handle_reading(config, std::move(*reading)))) {
+            if (!*going_on) co_return;
             continue;
         }
-        auto store = co_await recommend::load_tag_store_once();
-        if (!store) {
-            platform::log_line(recommend::describe_tag_store_failure(store.error()));
-            co_return;
-        }
-        GameState state{std::make_unique<PlayingState>(build_playing_state(**store, **reading))};
-        reading->reset();  // the reading is handled; release it before the lookup
-
-        const auto& playing = *state.playing;
-        if (playing.champion_key) {
-            const std::string_view position = playing.role ? role_word(*playing.role) : "";
-            const auto opponent = playing.opponent_key
-                                      ? std::optional<std::string_view>(*playing.opponent_key)
-                                      : std::nullopt;
-            if (co_await remember_lookup(*config.last_lookup, *playing.champion_key, position,
-                                         opponent)) {
-                auto build = co_await lookup_live_build(std::nullopt, *config.service,
-                                                        *playing.champion_key, position, opponent);
-                if (build.error) co_await forget_lookup(*config.last_lookup);
-                emit_live_build(config.app, std::move(build));
-            }
-        }
-        emit_game_state(config.app, state);
+        // A reading whose handling threw may have left its triple recorded: forgotten, as a
+        // failed lookup is, so that the next reading looks it up again.
+        co_await forget_lookup(*config.last_lookup);
     }
 }
 

@@ -33,7 +33,9 @@ recommend::LaneSnapshot lane_snapshot_of(const live::GameSnapshot& snapshot);
 PlayingState build_playing_state(const recommend::TagStore& store,
                                  const live::GameSnapshot& snapshot);
 
-// Runs until the live game watcher is gone and its queue is drained.
+// Runs until the live game watcher is gone and its queue is drained, or the tag files do not
+// load. A reading whose handling throws is logged as a task failure and its triple forgotten;
+// the loop takes the next reading.
 boost::asio::awaitable<void> run_game_state_loop(GameStateLoopConfig config);
 
 }  // namespace qf

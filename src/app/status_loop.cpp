@@ -12,6 +12,7 @@
 #include "recommend/gaps.hpp"
 #include "recommend/lookups.hpp"
 #include "recommend/threat.hpp"
+#include "runtime/guarded_pass.hpp"
 
 namespace qf {
 namespace {
@@ -76,6 +77,45 @@ boost::asio::awaitable<bool> advise(const StatusLoopConfig& config,
     co_return true;
 }
 
+// One status, from its record to its advice. False when the tag files do not load: the loop
+// ends.
+boost::asio::awaitable<bool> handle_status(StatusLoopConfig& config, ChampSelectMemory& memory,
+                                           LcuStatus status) {
+    config.latest->store(status);
+    emit_status(config.app, status);
+    const auto kind = status.kind();
+    if (config.client_present.receiver_count() > 0)
+        config.client_present.send(kind != LcuStatus::Kind::ClientOffline);
+
+    switch (kind) {
+        case LcuStatus::Kind::ClientOffline:
+        case LcuStatus::Kind::LockfileUnreadable:
+            memory.clear();
+            co_await forget_lookup(*config.last_lookup);
+            break;
+        case LcuStatus::Kind::ClientConnected:
+        case LcuStatus::Kind::Unreadable:
+        case LcuStatus::Kind::Entered:
+            // The page resets its Live screen on each of these, so the next reading of a
+            // running game must look its build up again.
+            co_await forget_lookup(*config.last_lookup);
+            break;
+        case LcuStatus::Kind::Locked: {
+            const auto& locked = std::get<LcuStatus::Locked>(status.value);
+            memory.locked_champion = locked.champion_id;
+            co_await look_up_lock(config, locked);
+            co_return co_await advise(config, memory);
+        }
+        case LcuStatus::Kind::CompChanged:
+            memory.composition = std::get<LcuStatus::CompChanged>(std::move(status.value));
+            co_return co_await advise(config, memory);
+        case LcuStatus::Kind::Left:
+            memory.clear();  // the recorded lookup stays for the match that follows
+            break;
+    }
+    co_return true;
+}
+
 }  // namespace
 
 std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& store,
@@ -98,40 +138,14 @@ std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& 
 boost::asio::awaitable<void> run_status_loop(StatusLoopConfig config) {
     ChampSelectMemory memory;
     while (auto status = co_await config.events.receive()) {
-        config.latest->store(*status);
-        emit_status(config.app, *status);
-        const auto kind = status->kind();
-        if (config.client_present.receiver_count() > 0)
-            config.client_present.send(kind != LcuStatus::Kind::ClientOffline);
-
-        switch (kind) {
-            case LcuStatus::Kind::ClientOffline:
-            case LcuStatus::Kind::LockfileUnreadable:
-                memory.clear();
-                co_await forget_lookup(*config.last_lookup);
-                break;
-            case LcuStatus::Kind::ClientConnected:
-            case LcuStatus::Kind::Unreadable:
-            case LcuStatus::Kind::Entered:
-                // The page resets its Live screen on each of these, so the next reading of a
-                // running game must look its build up again.
-                co_await forget_lookup(*config.last_lookup);
-                break;
-            case LcuStatus::Kind::Locked: {
-                const auto& locked = std::get<LcuStatus::Locked>(status->value);
-                memory.locked_champion = locked.champion_id;
-                co_await look_up_lock(config, locked);
-                if (!co_await advise(config, memory)) co_return;
-                break;
-            }
-            case LcuStatus::Kind::CompChanged:
-                memory.composition = std::get<LcuStatus::CompChanged>(std::move(status->value));
-                if (!co_await advise(config, memory)) co_return;
-                break;
-            case LcuStatus::Kind::Left:
-                memory.clear();  // the recorded lookup stays for the match that follows
-                break;
+        if (const auto going_on =
+                co_await runtime::guarded_pass(handle_status(config, memory, std::move(*status)))) {
+            if (!*going_on) co_return;
+            continue;
         }
+        // A status whose handling threw may have left its lookup recorded: forgotten, as a
+        // failed lookup is, so that the next trigger tries again.
+        co_await forget_lookup(*config.last_lookup);
     }
 }
 

@@ -38,8 +38,10 @@ std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& 
                                                      std::uint32_t locked_champion,
                                                      const lcu::LcuStatus::CompChanged& teams);
 
-// Runs until the League client watcher is gone and its queue is drained; then releases every
-// handle, which closes `client_present`.
+// Runs until the League client watcher is gone and its queue is drained, or the tag files do
+// not load; then releases every handle, which closes `client_present`. A status whose handling
+// throws is logged as a task failure and the recorded lookup forgotten; the loop takes the next
+// status.
 boost::asio::awaitable<void> run_status_loop(StatusLoopConfig config);
 
 }  // namespace qf

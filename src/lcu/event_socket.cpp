@@ -64,6 +64,12 @@ boost::asio::awaitable<std::expected<EventSocket, LcuError>> connect_event_socke
         if (error.kind == net::HttpErrorKind::Tls && error.detail.starts_with(tls_setup_prefix)) {
             co_return Result(std::unexpect, LcuError::socket_failed(error.detail));
         }
+        // Of the handshake's headers only the Authorization made from the password can be
+        // refused (a password too long for a header).
+        if (error.kind == net::HttpErrorKind::InvalidRequest) {
+            co_return Result(std::unexpect, LcuError::socket_failed(fmt::format(
+                                                "authorization header: {}", net::describe(error))));
+        }
         co_return Result(std::unexpect,
                          LcuError::socket_failed(fmt::format("{}: {}", url, net::describe(error))));
     }

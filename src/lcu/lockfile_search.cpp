@@ -101,7 +101,7 @@ LockfileLookup read_lockfile_candidates(std::span<const std::filesystem::path> c
             continue;
         }
         auto lockfile = parse_lockfile(*text);
-        if (lockfile) return std::move(*lockfile);
+        if (lockfile) return FoundLockfile{std::move(*lockfile), candidate};
         if (!first_error) {
             first_error =
                 LcuError::lockfile_malformed(display_path(candidate), std::move(lockfile.error()));

@@ -79,13 +79,21 @@ std::string display_path(const std::filesystem::path& path);
 
 // ---- The search ----
 
+// The first candidate that read and parsed, and its lockfile.
+struct FoundLockfile {
+    Lockfile lockfile;
+    std::filesystem::path path;
+
+    friend bool operator==(const FoundLockfile&, const FoundLockfile&) = default;
+};
+
 struct LockfileNotFound {
     friend bool operator==(const LockfileNotFound&, const LockfileNotFound&) = default;
 };
 
-// Found (the first candidate that read and parsed), NotFound (no candidate exists), or Failed
-// (the first LockfileUnreadable or LockfileMalformed met).
-using LockfileLookup = std::variant<Lockfile, LockfileNotFound, LcuError>;
+// Found, NotFound (no candidate exists), or Failed (the first LockfileUnreadable or
+// LockfileMalformed met).
+using LockfileLookup = std::variant<FoundLockfile, LockfileNotFound, LcuError>;
 
 // Reads the host candidates in order; see LockfileLookup.
 LockfileLookup read_lockfile_candidates(std::span<const std::filesystem::path> candidates);

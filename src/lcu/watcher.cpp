@@ -11,6 +11,7 @@
 #include "lcu/lockfile_search.hpp"
 #include "lcu/session.hpp"
 #include "platform/log.hpp"
+#include "runtime/guarded_pass.hpp"
 #include "text/unicode.hpp"
 
 namespace qf::lcu {
@@ -45,7 +46,8 @@ boost::asio::awaitable<runtime::Delivery> report_status(LcuStatus status,
 }
 
 boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
-    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits) {
+    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits,
+    bool& connected) {
     using Result = std::expected<void, LcuError>;
     auto executor = co_await boost::asio::this_coro::executor;
 
@@ -60,6 +62,7 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
         co_await close_event_socket(std::move(*socket));
         co_return Result();
     }
+    connected = true;
     ChampSelectTracker tracker;
 
     auto first = co_await fetch_champ_select_session(*client);
@@ -93,35 +96,84 @@ boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
     }
 }
 
-boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
+namespace {
+
+// What the watcher keeps from one search to the next.
+struct WatcherState {
     std::optional<LcuStatus> last_reported;
     std::vector<std::filesystem::path> candidates;
-    while (true) {
-        auto lookup = find_lockfile(config.lockfile_path, candidates);
-        if (auto* lockfile = std::get_if<Lockfile>(&lookup)) {
-            last_reported.reset();
-            auto ended = co_await run_lcu_connection(*lockfile, config.events, config.limits);
-            if (config.events.is_closed()) co_return;
-            if (!ended) log("{}", describe_lcu_error(ended.error()));
-            co_await pause(config.reconnect_pause);
+    // The lockfile of the latest attempts, while searches keep finding it; whether one of them
+    // sent clientConnected; whether the latest one did.
+    std::optional<FoundLockfile> lockfile;
+    bool had_connection = false;
+    bool connected = false;
+};
+
+enum class Next : std::uint8_t { retry, reconnect, stop };
+
+// One search and what follows from it: a status, or a connection attempt that runs until the
+// connection ends.
+boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState& state) {
+    if (config.before_search) config.before_search();
+    auto lookup = find_lockfile(config.lockfile_path, state.candidates);
+    auto* found = std::get_if<FoundLockfile>(&lookup);
+    if (!found) {
+        state.lockfile.reset();
+        state.had_connection = state.connected = false;
+        if (std::holds_alternative<LockfileNotFound>(lookup)) {
+            if (co_await report_status(offline_status(state.candidates), state.last_reported,
+                                       config.events) == receiver_gone)
+                co_return Next::stop;
         } else {
-            if (std::holds_alternative<LockfileNotFound>(lookup)) {
-                if (co_await report_status(offline_status(candidates), last_reported,
-                                           config.events) == receiver_gone)
-                    co_return;
-            } else {
-                auto& error = std::get<LcuError>(lookup);
-                // A malformed lockfile is reported by nothing but the absence of a connection.
-                if (error.kind == LcuErrorKind::LockfileUnreadable) {
-                    LcuStatus status = LcuStatus::LockfileUnreadable{std::move(error.path),
-                                                                     std::move(error.detail)};
-                    if (co_await report_status(std::move(status), last_reported, config.events) ==
-                        receiver_gone)
-                        co_return;
-                }
+            auto& error = std::get<LcuError>(lookup);
+            // A malformed lockfile is reported by nothing but the absence of a connection.
+            if (error.kind == LcuErrorKind::LockfileUnreadable) {
+                LcuStatus status =
+                    LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
+                if (co_await report_status(std::move(status), state.last_reported, config.events) ==
+                    receiver_gone)
+                    co_return Next::stop;
             }
-            co_await pause(config.retry_pause);
         }
+        co_return Next::retry;
+    }
+
+    // The attempt before is settled here rather than after it, so that one that threw counts
+    // too. After a connection, the first clientOffline or lockfileUnreadable is always sent.
+    if (state.connected) {
+        state.had_connection = true;
+        state.connected = false;
+        state.last_reported.reset();
+    }
+    // Another lockfile starts afresh: while nothing has answered with it, its failures send
+    // nothing.
+    if (state.lockfile != *found) {
+        state.lockfile = std::move(*found);
+        state.had_connection = false;
+        state.last_reported.reset();
+    }
+    auto ended = co_await run_lcu_connection(state.lockfile->lockfile, config.events, config.limits,
+                                             state.connected);
+    if (config.events.is_closed()) co_return Next::stop;
+    if (!ended) log("{}", describe_lcu_error(ended.error()));
+    // The client that answered with this lockfile is gone and has left it behind.
+    if (!state.connected && state.had_connection) {
+        LcuStatus gone = LcuStatus::ClientOffline{{display_path(state.lockfile->path)}};
+        if (co_await report_status(std::move(gone), state.last_reported, config.events) ==
+            receiver_gone)
+            co_return Next::stop;
+    }
+    co_return Next::reconnect;
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
+    WatcherState state;
+    while (true) {
+        const auto next = co_await runtime::guarded_pass(search_once(config, state));
+        if (next == Next::stop) co_return;
+        co_await pause(next == Next::reconnect ? config.reconnect_pause : config.retry_pause);
         if (config.events.is_closed()) co_return;
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
@@ -35,11 +36,18 @@ struct LcuWatcherConfig {
     std::chrono::steady_clock::duration reconnect_pause = std::chrono::seconds(2);
     LcuEvents events;
     LcuConnectionLimits limits = {};
+    // Called at the start of every search: a seam for tests, empty in the program.
+    std::function<void()> before_search;
 };
 
-// Runs until the receiver of `lcu_events` is gone. Problems are written as log lines; the
-// sender is released when the task ends, which closes the channel. Run it on a strand
-// (runtime::spawn does).
+// Runs until the receiver of `lcu_events` is gone. Problems are written as log lines; a search
+// or connection that throws is logged as a task failure and followed by the retry pause and a
+// new search. The sender is released when the task ends, which closes the channel. Run it on a
+// strand (runtime::spawn does).
+//
+// A client that dies leaves its lockfile behind: once a connection that sent clientConnected
+// has ended, an attempt with the same lockfile (same path, same contents) that fails reports
+// clientOffline with that lockfile's path, through `report_status`.
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not
@@ -49,7 +57,9 @@ boost::asio::awaitable<runtime::Delivery> report_status(LcuStatus status,
                                                         LcuEvents& events);
 
 // One connection, from opening to its end. Success also when the receiver went away.
+// `connected` is set once clientConnected has been sent.
 boost::asio::awaitable<std::expected<void, LcuError>> run_lcu_connection(
-    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits = {});
+    const Lockfile& lockfile, LcuEvents& events, const LcuConnectionLimits& limits,
+    bool& connected);
 
 }  // namespace qf::lcu

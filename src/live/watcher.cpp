@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "platform/log.hpp"
+#include "runtime/guarded_pass.hpp"
 
 namespace qf::live {
 
@@ -35,6 +36,54 @@ bool player_dead(const GameSnapshot& snapshot) {
     return own != nullptr && own->is_dead;
 }
 
+// What the watcher keeps from one pass to the next.
+struct WatcherState {
+    std::shared_ptr<net::HttpClient> http;
+    std::string base;
+    Sent last_sent = Sent::nothing_yet;
+    // A refused certificate is said once, and again only when its text changes.
+    std::optional<std::string> untrusted_said;
+};
+
+// One look at presence and, while the client is present, one poll, its send and its pause.
+// False once an end condition is met.
+boost::asio::awaitable<bool> watch_once(LiveWatcherConfig& config, WatcherState& state) {
+    if (!config.presence.borrow_and_update()) {
+        if (state.last_sent == Sent::snapshot) {
+            if (!co_await config.snapshots.send(std::nullopt)) co_return false;
+            state.last_sent = Sent::empty;
+        }
+        co_return co_await config.presence.changed();
+    }
+
+    if (config.before_poll) config.before_poll();
+    LiveSnapshot reading;
+    auto answer = co_await fetch_all_game_data(*state.http, state.base);
+    if (answer) {
+        if (*answer) reading = make_game_snapshot(std::move(**answer));
+    } else if (answer.error().kind == LiveClientErrorKind::Untrusted) {
+        std::string line = describe_live_error(answer.error());
+        if (line != state.untrusted_said) {
+            log("{}", line);
+            state.untrusted_said = std::move(line);
+        }
+    } else {
+        log("{}", describe_live_error(answer.error()));
+    }
+
+    const auto pause_for = !reading                ? config.no_game_pause
+                           : player_dead(*reading) ? config.dead_pause
+                                                   : config.in_game_pause;
+    if (reading) {
+        if (!co_await config.snapshots.send(std::move(reading))) co_return false;
+        state.last_sent = Sent::snapshot;
+    } else if (state.last_sent != Sent::empty) {
+        if (!co_await config.snapshots.send(std::nullopt)) co_return false;
+        state.last_sent = Sent::empty;
+    }
+    co_return co_await pause(pause_for, config.presence);
+}
+
 }  // namespace
 
 std::string_view trim_base_url(std::string_view base) noexcept {
@@ -49,47 +98,15 @@ boost::asio::awaitable<void> run_live_watcher(LiveWatcherConfig config) {
         log("the live game cannot be followed: {}", net::describe(http.error()));
         co_return;
     }
-    const std::string base(trim_base_url(config.base_url));
-    Sent last_sent = Sent::nothing_yet;
-    // A refused certificate is said once, and again only when its text changes.
-    std::optional<std::string> untrusted_said;
-
+    WatcherState state{.http = std::move(*http),
+                       .base = std::string(trim_base_url(config.base_url))};
     while (true) {
-        if (!config.presence.borrow_and_update()) {
-            if (last_sent == Sent::snapshot) {
-                if (!co_await config.snapshots.send(std::nullopt)) co_return;
-                last_sent = Sent::empty;
-            }
-            if (!co_await config.presence.changed()) co_return;
+        if (const auto going_on = co_await runtime::guarded_pass(watch_once(config, state))) {
+            if (!*going_on) co_return;
             continue;
         }
-
-        LiveSnapshot reading;
-        auto answer = co_await fetch_all_game_data(**http, base);
-        if (answer) {
-            if (*answer) reading = make_game_snapshot(std::move(**answer));
-        } else if (answer.error().kind == LiveClientErrorKind::Untrusted) {
-            std::string line = describe_live_error(answer.error());
-            if (line != untrusted_said) {
-                log("{}", line);
-                untrusted_said = std::move(line);
-            }
-        } else {
-            log("{}", describe_live_error(answer.error()));
-        }
-
-        const auto pause_for = !reading                ? config.no_game_pause
-                               : player_dead(*reading) ? config.dead_pause
-                                                       : config.in_game_pause;
-        if (reading) {
-            if (!co_await config.snapshots.send(std::move(reading))) co_return;
-            last_sent = Sent::snapshot;
-        } else if (last_sent != Sent::empty) {
-            if (!co_await config.snapshots.send(std::nullopt)) co_return;
-            last_sent = Sent::empty;
-        }
-
-        if (!co_await pause(pause_for, config.presence)) co_return;
+        // A pass that threw is followed by the pause of a poll that found no game.
+        if (!co_await pause(config.no_game_pause, config.presence)) co_return;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,13 +44,16 @@ struct LiveWatcherConfig {
     LiveSnapshots snapshots;
     // Bounds each whole request.
     std::chrono::steady_clock::duration request_timeout = live_request_timeout;
+    // Called before every poll: a seam for tests, empty in the program.
+    std::function<void()> before_poll;
 };
 
 // Runs until the publisher of `client_present` or the receiver of `live_snapshots` is gone,
 // or at once when the HTTP client cannot be built (one log line). The empty value is sent only
 // when the last value sent was not already empty. Errors of a poll are logged at every poll,
-// a refused certificate once per distinct text; no answer and 404 are silent. Run it on a
-// strand (runtime::spawn and AppHandle::spawn do).
+// a refused certificate once per distinct text; no answer and 404 are silent. A poll that
+// throws is logged as a task failure and followed by the no-game pause. Run it on a strand
+// (runtime::spawn and AppHandle::spawn do).
 boost::asio::awaitable<void> run_live_watcher(LiveWatcherConfig config);
 
 // `base` without its trailing "/" characters.

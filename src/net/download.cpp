@@ -276,6 +276,8 @@ asio::awaitable<std::expected<DownloadResult, HttpError>> Downloader::Impl::run(
     boost::urls::url current(url);
 
     for (unsigned hops = 0;; ++hops) {
+        if (auto ok = detail::check_header("Host", target.host_header); !ok)
+            co_return std::unexpected(ok.error());
         detail::Connection conn(strand, detail::pool_key(target), tls);
         Hop out;
         co_await hop(conn, target, headers, sink, out);

@@ -40,6 +40,19 @@ std::expected<void, HttpError> check_header(std::string_view name, std::string_v
         return std::unexpected(HttpError{HttpErrorKind::InvalidRequest,
                                          "a header name is not a valid token", std::nullopt});
     }
+    if (name.size() > header_size_limit) {
+        return std::unexpected(HttpError{
+            HttpErrorKind::InvalidRequest,
+            fmt::format("a header name is longer than the limit of {} bytes", header_size_limit),
+            std::nullopt});
+    }
+    if (value.size() > header_size_limit) {
+        return std::unexpected(HttpError{
+            HttpErrorKind::InvalidRequest,
+            fmt::format("the value of header {} is {} bytes long, over the limit of {} bytes", name,
+                        value.size(), header_size_limit),
+            std::nullopt});
+    }
     for (unsigned char c : value) {
         if ((c < 0x20 && c != '\t') || c == 0x7f) {
             return std::unexpected(

@@ -322,22 +322,26 @@ asio::awaitable<HttpResult> HttpClient::request(HttpRequest req) {
     detail::UrlTarget target = std::move(*parsed);
     boost::urls::url current(req.url);
     // The credentials stay with the host they were given for.
-    std::optional<BasicAuth> auth = req.basic_auth ? req.basic_auth : target.userinfo;
+    std::optional<std::string> authorization;
+    if (const auto& auth = req.basic_auth ? req.basic_auth : target.userinfo) {
+        authorization = basic_authorization(auth->user, auth->password);
+        if (auto ok = detail::check_header("Authorization", *authorization); !ok)
+            co_return std::unexpected(ok.error());
+    }
     const std::string auth_key = detail::pool_key(target);
     auto method = req.method;
     std::string body = std::move(req.body);
     bool dropped_body = false;
 
     for (unsigned hops = 0;; ++hops) {
+        if (auto ok = detail::check_header("Host", target.host_header); !ok)
+            co_return std::unexpected(ok.error());
         http::request<http::string_body> message{method, target.target, 11};
         message.set(http::field::host, target.host_header);
         if (impl_->options.user_agent)
             message.set(http::field::user_agent, *impl_->options.user_agent);
         const bool same_origin = detail::pool_key(target) == auth_key;
-        if (auth && same_origin) {
-            message.set(http::field::authorization,
-                        basic_authorization(auth->user, auth->password));
-        }
+        if (authorization && same_origin) message.set(http::field::authorization, *authorization);
         for (const auto& h : req.headers) {
             if (!same_origin && text::ascii_iequals(h.name, "authorization")) continue;
             if (dropped_body && text::ascii_iequals(h.name, "content-type")) continue;

@@ -64,7 +64,8 @@ struct HttpRequest {
     // it, if any, is sent as basic authentication and never shown in error texts.
     std::string url;
     // Sent in this order after Host and User-Agent; a name or value holding CR, LF or another
-    // control character (tab aside) fails with InvalidRequest.
+    // control character (tab aside), or longer than a field holds (65533 bytes), fails with
+    // InvalidRequest. So do a host and credentials too long for their headers.
     std::vector<HttpHeader> headers;
     std::optional<BasicAuth> basic_auth;
     // Sent with Content-Length when not empty, or whenever the method is POST, PUT or PATCH.

@@ -33,20 +33,25 @@ using Clock = std::chrono::steady_clock;
 
 struct WebSocketClient::Impl {
     Impl(detail::Strand strand, std::shared_ptr<detail::TlsContext> tls, WebSocketOptions options,
-         detail::UrlTarget target)
+         detail::UrlTarget target, std::optional<std::string> authorization)
         : strand(std::move(strand)),
           tls(std::move(tls)),
           options(std::move(options)),
-          target(std::move(target)) {}
+          target(std::move(target)),
+          authorization(std::move(authorization)) {}
 
     detail::Strand strand;
     std::shared_ptr<detail::TlsContext> tls;
     WebSocketOptions options;
     detail::UrlTarget target;
+    std::optional<std::string> authorization;  // the upgrade request's, checked
     std::optional<websocket::stream<detail::TlsStream>> wss;
     std::optional<websocket::stream<detail::Tcp::socket>> ws;
     bool ended = false;
     bool resolving = false;  // as Connection::resolving
+    // The peer's Close message has arrived: whatever the closing handshake meets afterwards, the
+    // connection has ended normally.
+    bool close_received = false;
 
     detail::Tcp::socket& socket() {
         return wss ? wss->next_layer().next_layer() : ws->next_layer();
@@ -82,19 +87,20 @@ struct WebSocketClient::Impl {
 namespace {
 
 template <class Stream>
-void configure(Stream& stream, const WebSocketOptions& options) {
+void configure(Stream& stream, WebSocketClient::Impl& impl) {
     // Unlimited here: the reader keeps the cap itself.
     stream.read_message_max(0);
-    std::optional<std::string> authorization;
-    if (options.basic_auth) {
-        authorization = basic_authorization(options.basic_auth->user, options.basic_auth->password);
-    }
     stream.set_option(websocket::stream_base::decorator(
-        [authorization, agent = options.user_agent](websocket::request_type& request) {
+        [authorization = impl.authorization,
+         agent = impl.options.user_agent](websocket::request_type& request) {
             request.erase(http::field::user_agent);
             if (agent) request.set(http::field::user_agent, *agent);
             if (authorization) request.set(http::field::authorization, *authorization);
         }));
+    // The stream lives inside `impl`, so the callback never outlives it.
+    stream.control_callback([&impl](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::close) impl.close_received = true;
+    });
 }
 
 }  // namespace
@@ -107,14 +113,14 @@ asio::awaitable<std::expected<void, HttpError>> WebSocketClient::Impl::setup() {
 
     if (target.tls) {
         wss.emplace(strand, tls->context);
-        configure(*wss, options);
+        configure(*wss, *this);
         if (auto ok = detail::prepare_tls_session(wss->next_layer().native_handle(), *tls, target);
             !ok) {
             co_return std::unexpected(ok.error());
         }
     } else {
         ws.emplace(strand);
-        configure(*ws, options);
+        configure(*ws, *this);
     }
     if (auto ok = co_await detail::connect_socket(socket(), *endpoints, target); !ok) {
         co_return std::unexpected(ok.error());
@@ -245,12 +251,13 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> run_read(
         }
         const bool was_ended = impl->ended;
         impl->end();
-        // The peer's Close, a clean end of the connection, or our own close: the socket has ended.
-        // A TLS peer that closes the connection without close_notify (a client that quits) ends it
-        // too; messages are framed, so no partial message is ever handed out.
-        if (was_ended || ec == websocket::error::closed || ec == asio::error::eof ||
-            ec == asio::ssl::error::stream_truncated || ec == asio::error::operation_aborted ||
-            ec == asio::error::bad_descriptor) {
+        // The peer's Close (also when the peer then resets the connection before the closing
+        // handshake is through), a clean end of the connection, or our own close: the socket has
+        // ended. A TLS peer that closes the connection without close_notify (a client that quits)
+        // ends it too; messages are framed, so no partial message is ever handed out.
+        if (was_ended || impl->close_received || ec == websocket::error::closed ||
+            ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
+            ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
             co_return std::nullopt;
         }
         co_return std::unexpected(impl->io_error(ec));
@@ -318,13 +325,22 @@ WebSocketClient::connect(asio::any_io_executor executor, std::string url,
                          WebSocketOptions options) {
     auto target = detail::parse_url_target(url, detail::UrlFamily::WebSocket);
     if (!target) co_return std::unexpected(target.error());
+    if (auto ok = detail::check_header("Host", target->host_header); !ok)
+        co_return std::unexpected(ok.error());
+    std::optional<std::string> authorization;
+    if (options.basic_auth) {
+        authorization = basic_authorization(options.basic_auth->user, options.basic_auth->password);
+        if (auto ok = detail::check_header("Authorization", *authorization); !ok)
+            co_return std::unexpected(ok.error());
+    }
     // Built for both schemes, so a broken configuration shows whatever the URL.
     auto tls = detail::client_tls_context(options.user_agent, options.tls);
     if (!tls) co_return std::unexpected(tls.error());
 
     const auto deadline = Clock::now() + options.setup_timeout;
-    auto impl = std::make_shared<Impl>(asio::make_strand(executor), std::move(*tls),
-                                       std::move(options), std::move(*target));
+    auto impl =
+        std::make_shared<Impl>(asio::make_strand(executor), std::move(*tls), std::move(options),
+                               std::move(*target), std::move(authorization));
     auto outcome =
         co_await asio::co_spawn(impl->strand, run_setup(impl, deadline), asio::use_awaitable);
     if (!outcome) co_return std::unexpected(outcome.error());

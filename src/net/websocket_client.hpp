@@ -38,7 +38,8 @@ class WebSocketClient {
 public:
     // Connects to a ws:// or wss:// URL and completes the opening handshake (RFC 6455 checks:
     // status 101, upgrade headers, Sec-WebSocket-Accept). A server that answers the upgrade with
-    // another status gives UpgradeRefused with that status; the deadline gives Timeout.
+    // another status gives UpgradeRefused with that status; the deadline gives Timeout. A host or
+    // credentials too long for their headers give InvalidRequest before anything is sent.
     static boost::asio::awaitable<std::expected<std::unique_ptr<WebSocketClient>, HttpError>>
     connect(boost::asio::any_io_executor executor, std::string url, WebSocketOptions options = {});
 
@@ -48,7 +49,8 @@ public:
 
     // The next text message. Binary messages are skipped; pings and the peer's Close are answered
     // as RFC 6455 asks. Empty when the connection has ended: the peer closed it (with a Close
-    // message or by closing the connection cleanly), or `close` was called. No deadline of its
+    // message, whatever the closing handshake meets after it, or by closing the connection
+    // cleanly), or `close` was called. No deadline of its
     // own: cancelling the awaiting coroutine ends the wait with Cancelled and the connection.
     // At most one read at a time; a read and a write may run together.
     boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> read_text();

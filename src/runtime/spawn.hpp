@@ -20,8 +20,12 @@
 
 namespace qf::runtime {
 
+// Writes the log line of a task, or of one pass of a long-lived task, that failed with `error`:
+// "task failed: <what>".
+void report_task_failure(std::exception_ptr error) noexcept;
+
 namespace detail {
-// Writes the log line of a task that ended with `error`.
+// Writes the log line of a named task that ended with `error`.
 void report_task_failure(std::string_view name, std::exception_ptr error) noexcept;
 }  // namespace detail
 

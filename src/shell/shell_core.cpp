@@ -12,6 +12,7 @@
 #include "json/writer.hpp"
 #include "platform/folders.hpp"
 #include "platform/log.hpp"
+#include "runtime/spawn.hpp"
 #include "shell/error_texts.hpp"
 
 namespace qf::shell::detail {
@@ -126,14 +127,7 @@ void ShellCore::spawn(boost::asio::awaitable<void> task) {
     // A strand per task: a task's `||` branches and cancellation must not run in parallel.
     boost::asio::co_spawn(boost::asio::make_strand(*io_), std::move(task),
                           [](std::exception_ptr error) {
-                              if (!error) return;
-                              try {
-                                  std::rethrow_exception(error);
-                              } catch (const std::exception& e) {
-                                  platform::log_line(fmt::format("task failed: {}", e.what()));
-                              } catch (...) {
-                                  platform::log_line("task failed");
-                              }
+                              if (error) runtime::report_task_failure(error);
                           });
 }
 

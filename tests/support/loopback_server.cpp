@@ -279,6 +279,19 @@ asio::awaitable<void> WsServer::serve(Ws& ws, std::size_t index) {
             co_await ws.async_close(websocket::close_code::normal, asio::use_awaitable);
             co_return;
         }
+        if (text == "close then reset") {
+            // A Close frame without a code, written by hand; once the client's answering Close
+            // has arrived, the connection is reset instead of being shut down.
+            static constexpr char close_frame[] = {'\x88', '\x00'};
+            co_await asio::async_write(ws.next_layer(), asio::buffer(close_frame),
+                                       asio::use_awaitable);
+            char answer[64];
+            co_await ws.next_layer().async_read_some(asio::buffer(answer), asio::use_awaitable);
+            auto& socket = beast::get_lowest_layer(ws);
+            socket.set_option(asio::socket_base::linger(true, 0));
+            socket.close();
+            co_return;
+        }
         if (text.starts_with("binary then ")) {
             ws.binary(true);
             co_await ws.async_write(asio::buffer(std::string("\x01\x02\x03")), asio::use_awaitable);

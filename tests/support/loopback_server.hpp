@@ -138,9 +138,10 @@ struct WsBehaviour {
     bool ignore_close = false;   // after the first echo, stop reading (our Close goes unanswered)
 };
 
-// A WebSocket echo peer. Text "close" makes it close with code 1000; "binary then X" makes it
-// send a binary message then the text X; "big N" makes it send a text of N bytes; "ping then X"
-// makes it ping and then send X; anything else is echoed.
+// A WebSocket echo peer. Text "close" makes it close with code 1000; "close then reset" makes it
+// send a Close message and reset the connection (SO_LINGER 0) once the client's answering Close
+// has arrived; "binary then X" makes it send a binary message then the text X; "big N" makes it
+// send a text of N bytes; "ping then X" makes it ping and then send X; anything else is echoed.
 class WsServer : public LoopbackServer {
 public:
     explicit WsServer(WsBehaviour behaviour = {}, std::optional<ServerTls> tls = std::nullopt);

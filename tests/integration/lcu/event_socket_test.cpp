@@ -6,6 +6,8 @@
 
 #include "lcu/event_socket.hpp"
 #include "lcu_test_util.hpp"
+#include "loopback_server.hpp"
+#include "net/websocket_client.hpp"
 
 namespace qf::lcu::test {
 namespace {
@@ -96,6 +98,31 @@ TEST_F(EventSocketTest, WrongPasswordIsRefusedWithoutShowingIt) {
     EXPECT_NE(text.find("401"), std::string::npos) << text;
     EXPECT_EQ(text.find("wrong-secret"), std::string::npos);
     EXPECT_EQ(text.find("cmlvdDp3cm9uZy1zZWNyZXQ"), std::string::npos);  // the Base64 credential
+}
+
+// A password too long for the Authorization header ends the attempt before anything is sent.
+TEST_F(EventSocketTest, APasswordTooLongForAHeaderIsASocketFailure) {
+    FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key});
+    auto socket = connect(Lockfile{1, fake.port(), std::string(49'200, 'p'), "https"});
+    ASSERT_FALSE(socket.has_value());
+    EXPECT_EQ(describe_lcu_error(socket.error()),
+              "the champ select event socket failed: authorization header: the value of header "
+              "Authorization is 65614 bytes long, over the limit of 65533 bytes");
+    EXPECT_EQ(fake.count("upgrade"), 0u);
+}
+
+// The League client's Close ends the socket without an error, also when the client resets the
+// connection while the closing handshake ends.
+TEST_F(EventSocketTest, AClosePrecedingAResetEndsTheSocketWithoutAnError) {
+    net::test::WsServer peer;
+    auto socket = connect(Lockfile{1, peer.port(), "test-password", "http"});
+    ASSERT_TRUE(socket.has_value()) << describe_lcu_error(socket.error());
+    ASSERT_TRUE(run_on(io_, socket->client().write_text("close then reset")));
+    // The peer echoes the subscription, which is no event; then the Close.
+    auto end = next(*socket);
+    ASSERT_TRUE(end.has_value()) << describe_lcu_error(end.error());
+    EXPECT_FALSE(end->has_value());
+    run_on(io_, close_event_socket(std::move(*socket)));
 }
 
 TEST_F(EventSocketTest, ACertificateFromAnotherCaIsRefused) {

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "lcu/watcher.hpp"
 #include "lcu_test_util.hpp"
+#include "loopback_server.hpp"
 
 namespace qf::lcu::test {
 namespace {
@@ -42,13 +45,14 @@ protected:
         EXPECT_TRUE(*ended_);
     }
 
-    void start_watcher() {
+    void start_watcher(std::function<void()> before_search = {}) {
         auto [tx, rx] = runtime::make_channel<LcuStatus>(lcu_events_capacity);
         statuses_.emplace(io_.executor(), std::move(rx));
         LcuWatcherConfig config{.lockfile_path = std::nullopt,
                                 .retry_pause = 20ms,
                                 .reconnect_pause = 20ms,
-                                .events = std::move(tx)};
+                                .events = std::move(tx),
+                                .before_search = std::move(before_search)};
         boost::asio::co_spawn(boost::asio::make_strand(io_.executor()),
                               run_lcu_watcher(std::move(config)),
                               [ended = ended_](std::exception_ptr) { *ended = true; });
@@ -169,6 +173,66 @@ TEST_F(WatcherTest, ReconnectsAfterTheClientGoesAwayAndReportsOfflineWhenTheLock
     expect_next(offline());
     expect_quiet();
     EXPECT_EQ(log_.text(), "");
+}
+
+// A client that dies leaves its lockfile: the first failed attempt with it after a connection
+// reports the client offline, with that lockfile alone searched; later failures send nothing.
+TEST_F(WatcherTest, AClientThatDiedLeavingItsLockfileIsReportedOffline) {
+    std::optional<FakeLeagueClient> fake(
+        FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(fake->port(), "test-password"));
+    start_watcher();
+    expect_next(LcuStatus::ClientConnected{});
+    fake->wait_subscribed();
+
+    fake->stop();
+    const LcuStatus gone = LcuStatus::ClientOffline{{lockfile_.string()}};
+    expect_next(gone);
+    expect_quiet();
+
+    // A lockfile that never connected gives no status, as before.
+    write_whole(lockfile_, lockfile_text(net::test::unused_port(), "other-password"));
+    expect_quiet();
+
+    // The client starts again, with a lockfile of its own.
+    fake.emplace(FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(fake->port(), "test-password"));
+    expect_next(LcuStatus::ClientConnected{});
+    fake->wait_subscribed();
+
+    // Dead again, then the lockfile goes too: each is said once.
+    fake->stop();
+    expect_next(gone);
+    fs::remove(lockfile_);
+    expect_next(offline());
+    expect_quiet();
+}
+
+// A password too long for a header leaves the lockfile unusable (one line per attempt) without
+// ending the watcher; the client is followed once the lockfile is good again.
+TEST_F(WatcherTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndTheNextOneFollowed) {
+    FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(fake.port(), std::string(49'200, 'p')));
+    start_watcher();
+    ASSERT_TRUE(log_.wait_for(
+        "quillforge: the champ select event socket failed: authorization header: the value of "
+        "header Authorization is 65614 bytes long, over the limit of 65533 bytes\n"));
+    expect_quiet(50ms);
+    write_whole(lockfile_, lockfile_text(fake.port(), "test-password"));
+    expect_next(LcuStatus::ClientConnected{});
+    EXPECT_EQ(log_.text().find("task failed"), std::string::npos) << log_.text();
+}
+
+// A search that throws is logged as a task failure; the watcher searches again after its pause.
+TEST_F(WatcherTest, ASearchThatThrowsIsLoggedAndTheNextSearchFollows) {
+    auto searches = std::make_shared<std::atomic<int>>(0);
+    start_watcher([searches] {
+        if (++*searches == 1) throw std::length_error("field value too large");
+    });
+    expect_next(offline());
+    EXPECT_EQ(log_.text(), "quillforge: task failed: field value too large\n");
+    EXPECT_GE(searches->load(), 2);
+    expect_quiet();
 }
 
 TEST_F(WatcherTest, OfflineAndUnreadableStatusesAreNotRepeated) {

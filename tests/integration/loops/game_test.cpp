@@ -126,20 +126,7 @@ TEST_F(GameTest, TheTripleLockedInChampionSelectIsNotLookedUpInTheMatch) {
     write_build("Ahri", "middle", core_build);
     start(game_.base_url());  // no match yet
     expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
-    lcu_->wait_subscribed();
-    session({{103, "middle"}}, {}, "Create");
-    session_ends();
-    expect_events(
-        {"lcu:status", "live:build"},
-        {{"lcu:status", {{"event", "entered"}}},
-         {"lcu:status",
-          {{"event", "locked"},
-           {"championId", 103},
-           {"championKey", "Ahri"},
-           {"assignedPosition", "middle"}}},
-         {"live:build", live_build("Ahri", "middle", found("Ahri", "middle", 103))},
-         {"lcu:status", {{"event", "compChanged"}, {"ally", {103}}, {"enemy", bj::array()}}},
-         {"lcu:status", {{"event", "left"}}}});
+    ahri_locks_and_leaves(live_build("Ahri", "middle", found("Ahri", "middle", 103)));
 
     // Alone in the middle lane: the same champion, position and (no) opponent as the lock.
     game_.answer_json(answer({player("Ahri", "me", "ORDER", "MIDDLE", 6, "[]")}));

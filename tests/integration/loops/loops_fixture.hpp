@@ -53,7 +53,7 @@ protected:
         lcu_.emplace(std::move(client));
         fs::create_directories(dir_ / "League");
         write_whole(dir_ / "League" / "lockfile",
-                    lcu::test::lockfile_text(lcu_->port(), "test-password"));
+                    lcu::test::lockfile_text(lcu_->port(), lockfile_password_));
         fs::create_directories(dir_ / "config" / "com.quillforge.desktop");
         write_whole(dir_ / "config" / "com.quillforge.desktop" / "providers.json",
                     providers.value_or(R"({"provider":"riot","riot":{"dataRoot":")" +
@@ -94,6 +94,25 @@ protected:
                        {"uri", "/lol-champ-select/v1/session"},
                        {"eventType", "Delete"},
                        {"data", nullptr}});
+    }
+
+    // The player, alone, locks Ahri for the middle lane and champion select ends: its statuses
+    // and the lock's "live:build" `build` arrive in order.
+    void ahri_locks_and_leaves(const bj::value& build) {
+        lcu_->wait_subscribed();
+        session({{103, "middle"}}, {}, "Create");
+        session_ends();
+        expect_events(
+            {"lcu:status", "live:build"},
+            {{"lcu:status", {{"event", "entered"}}},
+             {"lcu:status",
+              {{"event", "locked"},
+               {"championId", 103},
+               {"championKey", "Ahri"},
+               {"assignedPosition", "middle"}}},
+             {"live:build", build},
+             {"lcu:status", {{"event", "compChanged"}, {"ally", {103}}, {"enemy", bj::array()}}},
+             {"lcu:status", {{"event", "left"}}}});
     }
 
     // The next events among `names`, in order, each compared with its payload.
@@ -150,6 +169,9 @@ protected:
                 {"lookup", nullptr},
                 {"error", std::move(error)}};
     }
+
+    // What `start` writes: the lockfile's password, and providers.json (empty: the build files).
+    std::string lockfile_password_ = "test-password";
 
     TempDir dir_;
     TestCertificates certs_{dir_.path()};

@@ -374,5 +374,43 @@ TEST(HttpClient, HeaderValuesThatCouldInjectFieldsAreRefused) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Every header made from outside text is checked against what a field can hold before it is
+// set: credentials given or taken from the URL's user-info, the host, a header such as a session
+// id. Too long is an error naming the header; nothing throws and nothing is sent.
+TEST(HttpClient, HeadersTooLongForAFieldAreRefusedBeforeAnythingIsSent) {
+    HttpServer server([](const SeenRequest&) { return ok(); });
+    const std::string huge(49'200, 'p');
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* name;
+        HttpRequest request;
+        const char* header;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"user-info",
+                     {.url = "http://riot:" + huge + "@127.0.0.1:" + port + "/mcp"},
+                     "Authorization"});
+    cases.push_back({"credentials",
+                     {.url = server.url("/"), .basic_auth = BasicAuth{"riot", huge}},
+                     "Authorization"});
+    cases.push_back({"session id",
+                     {.url = server.url("/"),
+                      .headers = {{std::string("mcp-session-id"), std::string(65'534, 's')}}},
+                     "mcp-session-id"});
+    cases.push_back(
+        {"host", {.url = "http://" + std::string(65'534, 'h') + ":" + port + "/"}, "Host"});
+    for (auto& c : cases) {
+        auto result = test::request_once(plain_options(), std::move(c.request));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().kind, HttpErrorKind::InvalidRequest) << c.name;
+        const auto text = describe(result.error());
+        EXPECT_THAT(text, HasSubstr(std::string("the value of header ") + c.header + " is "))
+            << c.name;
+        EXPECT_THAT(text, HasSubstr("over the limit of 65533 bytes")) << c.name;
+        EXPECT_THAT(text, Not(HasSubstr("pppp"))) << c.name;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace qf::net

@@ -68,36 +68,57 @@ asio::awaitable<std::vector<std::string>> read_all(WebSocketClient& ws, int most
     co_return out;
 }
 
-TEST(WebSocketClient, EchoesOverWsAndWssAndEndsOnThePeersClose) {
+// What `exchange` gives with a client connected to `server`, over ws and over wss; a text that
+// cannot be sent ends it with "write: <error>", a failed connection is "connect: <error>".
+template <class Exchange>
+void for_both_schemes(Exchange exchange, const std::vector<std::string>& expected) {
     for (bool tls : {false, true}) {
         WsServer server({}, tls ? std::optional(server_tls()) : std::nullopt);
         auto seen = test::run_client(
             [&](asio::any_io_executor ex) -> asio::awaitable<std::vector<std::string>> {
                 auto ws = co_await WebSocketClient::connect(ex, server.url(), local_options());
                 if (!ws) co_return std::vector<std::string>{"connect: " + describe(ws.error())};
-                std::vector<std::string> out;
-                for (const char* text :
-                     {R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
-                      "binary then after-binary", "ping then after-ping", "close"}) {
-                    auto written = co_await (*ws)->write_text(text);
-                    if (!written)
-                        co_return std::vector<std::string>{"write: " + describe(written.error())};
-                    if (std::string_view(text) == "close") break;
-                    auto message = co_await (*ws)->read_text();
-                    out.push_back(message && *message ? **message : "?");
-                }
-                auto rest = co_await read_all(**ws);
-                out.insert(out.end(), rest.begin(), rest.end());
-                // Reading after the end stays at the end.
-                auto again = co_await (*ws)->read_text();
-                out.push_back(again && !*again ? "<still end>" : "?");
-                co_await (*ws)->close();
-                co_return out;
+                co_return co_await exchange(**ws);
             });
-        EXPECT_THAT(seen, ElementsAre(R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
-                                      "after-binary", "after-ping", "<end>", "<still end>"))
-            << (tls ? "wss" : "ws");
+        EXPECT_EQ(seen, expected) << (tls ? "wss" : "ws");
     }
+}
+
+TEST(WebSocketClient, EchoesOverWsAndWssAndEndsOnThePeersClose) {
+    for_both_schemes(
+        [](WebSocketClient& ws) -> asio::awaitable<std::vector<std::string>> {
+            std::vector<std::string> out;
+            for (const char* text : {R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
+                                     "binary then after-binary", "ping then after-ping", "close"}) {
+                auto written = co_await ws.write_text(text);
+                if (!written)
+                    co_return std::vector<std::string>{"write: " + describe(written.error())};
+                if (std::string_view(text) == "close") break;
+                auto message = co_await ws.read_text();
+                out.push_back(message && *message ? **message : "?");
+            }
+            auto rest = co_await read_all(ws);
+            out.insert(out.end(), rest.begin(), rest.end());
+            // Reading after the end stays at the end.
+            auto again = co_await ws.read_text();
+            out.push_back(again && !*again ? "<still end>" : "?");
+            co_await ws.close();
+            co_return out;
+        },
+        {R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])", "after-binary", "after-ping",
+         "<end>", "<still end>"});
+}
+
+// Once the peer's Close has arrived the connection has ended normally, even when the peer then
+// resets it rather than finishing the closing handshake.
+TEST(WebSocketClient, APeersCloseFollowedByAResetEndsTheConnectionNormally) {
+    for_both_schemes(
+        [](WebSocketClient& ws) -> asio::awaitable<std::vector<std::string>> {
+            if (auto written = co_await ws.write_text("close then reset"); !written)
+                co_return std::vector<std::string>{"write: " + describe(written.error())};
+            co_return co_await read_all(ws);
+        },
+        {"<end>"});
 }
 
 TEST(WebSocketClient, SendsBasicAuthOnTheUpgradeAndReportsARefusal) {
@@ -128,6 +149,22 @@ TEST(WebSocketClient, SendsBasicAuthOnTheUpgradeAndReportsARefusal) {
     EXPECT_EQ(upgrades[0].header("host"), "127.0.0.1:" + std::to_string(server.port()));
     // No header beyond the handshake's own and ours.
     EXPECT_EQ(upgrades[0].header("user-agent"), std::nullopt);
+}
+
+// Credentials too long for a header are an error before anything is sent; nothing throws.
+TEST(WebSocketClient, AnAuthorizationTooLongForAHeaderIsRefusedBeforeConnecting) {
+    WsServer server({}, server_tls());
+    auto outcome = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<Attempt> {
+        auto options = local_options();
+        options.basic_auth = BasicAuth{"riot", std::string(49'200, 'p')};
+        co_return co_await attempt(ex, server.url(), options);
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, HttpErrorKind::InvalidRequest);
+    EXPECT_EQ(describe(outcome.error()),
+              "the value of header Authorization is 65614 bytes long, over the limit of 65533 "
+              "bytes");
+    EXPECT_EQ(server.connections(), 0u);
 }
 
 TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {

@@ -152,6 +152,12 @@ TEST_F(Download, EndsAtTheCapAStatusASinkErrorOrAStall) {
     auto quiet = download("http://127.0.0.1:" + std::to_string(silent.port()) + "/x", quick);
     ASSERT_FALSE(quiet.result);
     EXPECT_EQ(quiet.result.error().kind, HttpErrorKind::Timeout);
+
+    // A host name longer than a header can hold is refused before it is looked up.
+    auto long_host = download("https://" + std::string(65'534, 'h') + "/x", options());
+    ASSERT_FALSE(long_host.result);
+    EXPECT_EQ(long_host.result.error().kind, HttpErrorKind::InvalidRequest);
+    EXPECT_THAT(describe(long_host.result.error()), HasSubstr("the value of header Host is"));
 }
 
 // A host that sends its answer a little at a time: the whole transfer takes longer than the idle

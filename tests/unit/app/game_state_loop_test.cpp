@@ -179,6 +179,21 @@ TEST_F(GameStateLoopTest, AFailedLookupIsRepeatedAtTheNextReading) {
     EXPECT_EQ(events[2].payload, failed);
 }
 
+// A reading whose handling throws is logged and ends nothing: the loop takes the next reading,
+// which looks the same triple up again.
+TEST_F(GameStateLoopTest, AReadingWhoseHandlingThrowsIsFollowedByTheNext) {
+    provider_->throws.insert("Ahri");
+    auto events = send({ahri_behind_zed(), std::nullopt}, 1);
+    EXPECT_EQ(names(events), std::vector<std::string>{"game:state"});
+    EXPECT_EQ(events[0].text, R"({"event":"noGame"})");
+
+    provider_->throws.clear();
+    events = send({ahri_behind_zed()}, 3);
+    ASSERT_EQ(names(events), (std::vector<std::string>{"game:state", "live:build", "game:state"}));
+    EXPECT_EQ(events[1].payload, scripted_build("Ahri", "middle", "middle"));
+    EXPECT_EQ(provider_->fetches(), 2u);
+}
+
 TEST_F(GameStateLoopTest, ATripleRecordedInChampionSelectIsNotLookedUpAgain) {
     // As the champion-select loop leaves it after a lock: no opponent.
     ASSERT_TRUE(run_task(remember_lookup(*last_, "Ahri", "middle", std::nullopt)));

@@ -119,6 +119,20 @@ TEST_F(StatusLoopTest, EveryLockIsLookedUpAndAFailureIsForgotten) {
                                  {"fetch", "Teemo", std::nullopt, 17u, Role::middle}}));
 }
 
+// A status whose handling throws is logged and ends nothing: the loop takes the next status, and
+// the lookup it had recorded is forgotten.
+TEST_F(StatusLoopTest, AStatusWhoseHandlingThrowsIsFollowedByTheNext) {
+    provider_->throws.insert("Teemo");
+    auto events = send({LcuStatus::Locked{17, "Teemo", "top"}, LcuStatus::Left{}}, 2);
+    ASSERT_EQ(names(events), (std::vector<std::string>{"lcu:status", "lcu:status"}));
+    EXPECT_EQ(events[1].payload, status_json(LcuStatus::Left{}));
+    EXPECT_TRUE(remember("Teemo", "top"));
+
+    events = send({LcuStatus::Locked{103, "Ahri", "middle"}}, 4);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[3].payload, scripted_build("Ahri", "middle", "middle"));
+}
+
 TEST_F(StatusLoopTest, AnEmptySeatIdIsNeverHandedToTheProvider) {
     send({LcuStatus::Locked{0, "Ahri", "top"}}, 2);
     ASSERT_EQ(provider_->calls().size(), 1u);

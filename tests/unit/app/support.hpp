@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     // Keys that answer with this error; every other key finds a build.
     std::map<std::string, ProviderError> errors;
     std::map<std::string, std::string> no_data;  // key -> detail
+    // Keys whose lookup throws, as a library that meets something it cannot hold does.
+    std::set<std::string> throws;
     std::optional<Role> inferred = Role::middle;
 
     std::string_view provider_label() const noexcept override { return "Scripted"; }
@@ -49,6 +53,7 @@ public:
     boost::asio::awaitable<FetchOutcome> fetch(const BuildRequest& request) const override {
         record(
             {"fetch", request.champion_key, request.opponent, request.champion_id, request.role});
+        if (throws.contains(request.champion_key)) throw std::length_error("field value too large");
         if (auto it = errors.find(request.champion_key); it != errors.end())
             co_return std::unexpected(it->second);
         if (auto it = no_data.find(request.champion_key); it != no_data.end())

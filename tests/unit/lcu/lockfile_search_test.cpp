@@ -101,7 +101,8 @@ TEST_F(LockfileSearch, AConfiguredPathInOtherCaseFindsTheClient) {
 
         std::vector<fs::path> candidates;
         auto lookup = find_lockfile(configured, candidates);
-        EXPECT_EQ(lookup, LockfileLookup(Lockfile{7, 50123, "pw", "https"})) << on_disk;
+        EXPECT_EQ(lookup, LockfileLookup(FoundLockfile{{7, 50123, "pw", "https"}, lockfile}))
+            << on_disk;
         ASSERT_FALSE(candidates.empty());
         EXPECT_EQ(candidates.front(), lockfile) << on_disk;
         EXPECT_EQ(candidates.size(), 4u) << on_disk;  // the fixed C: candidate folded into it
@@ -134,8 +135,9 @@ TEST_F(LockfileSearch, RecordsInsideTheWinePrefixAreFoundAndMapped) {
 
     std::vector<fs::path> candidates;
     auto lookup = find_lockfile(std::nullopt, candidates);
-    ASSERT_TRUE(std::holds_alternative<Lockfile>(lookup));
-    EXPECT_EQ(std::get<Lockfile>(lookup), (Lockfile{42, 50123, "secret", "https"}));
+    EXPECT_EQ(lookup, LockfileLookup(FoundLockfile{
+                          {42, 50123, "secret", "https"},
+                          root_ / "e-drive" / "Games" / "LEAGUE OF LEGENDS" / "lockfile"}));
     const std::vector<fs::path> expected = {
         root_ / "e-drive" / "Games" / "LEAGUE OF LEGENDS" / "lockfile",
         unmapped('f', "Other/league of legends/lockfile"),
@@ -195,7 +197,9 @@ TEST_F(LockfileSearch, CandidateOutcomes) {
     };
     const Case cases[] = {
         {"all missing", {missing, root_ / "gone"}, LockfileNotFound{}},
-        {"malformed then valid", {missing, malformed, valid}, Lockfile{1, 2, "pw", "https"}},
+        {"malformed then valid",
+         {missing, malformed, valid},
+         FoundLockfile{{1, 2, "pw", "https"}, valid}},
         {"malformed alone",
          {malformed},
          LcuError::lockfile_malformed(malformed.string(),
@@ -216,7 +220,9 @@ TEST_F(LockfileSearch, CandidateOutcomes) {
         {"first error wins",
          {folder, malformed, fifo},
          LcuError::lockfile_unreadable(folder.string(), "Is a directory (os error 21)")},
-        {"unreadable then valid", {fifo, folder, valid}, Lockfile{1, 2, "pw", "https"}},
+        {"unreadable then valid",
+         {fifo, folder, valid},
+         FoundLockfile{{1, 2, "pw", "https"}, valid}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_lockfile_candidates(c.candidates), c.expected) << c.name;

@@ -94,5 +94,20 @@ TEST(HeaderCheck, RefusesNamesAndValuesThatWouldBreakTheHead) {
     }
 }
 
+// Beast throws std::length_error for a name or value beyond its 16-bit offsets.
+TEST(HeaderCheck, RefusesNamesAndValuesLongerThanAFieldHolds) {
+    EXPECT_TRUE(check_header("x", std::string(header_size_limit, 'v')));
+    EXPECT_TRUE(check_header(std::string(header_size_limit, 'n'), "v"));
+    auto value = check_header("Authorization", std::string(header_size_limit + 1, 'v'));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().kind, HttpErrorKind::InvalidRequest);
+    EXPECT_EQ(value.error().detail,
+              "the value of header Authorization is 65534 bytes long, over the limit of 65533 "
+              "bytes");
+    auto name = check_header(std::string(header_size_limit + 1, 'n'), "v");
+    ASSERT_FALSE(name);
+    EXPECT_EQ(name.error().detail, "a header name is longer than the limit of 65533 bytes");
+}
+
 }  // namespace
 }  // namespace qf::net::detail

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include "runtime/async_mutex.hpp"
 #include "runtime/channel.hpp"
+#include "runtime/guarded_pass.hpp"
 #include "runtime/once_cell.hpp"
 #include "runtime/spawn.hpp"
 #include "runtime/watch.hpp"
@@ -233,6 +240,52 @@ TEST(Spawn, EscapedExceptionIsLoggedAsOneLine) {
             "after");
         EXPECT_EQ(alive.get_future().wait_for(5s), std::future_status::ready);
     }
+}
+
+// A pass that throws is written as a task failure and answers none; the loop around it goes on
+// with its next pass.
+TEST(GuardedPass, AThrowingPassIsLoggedAndTheNextOneRuns) {
+    CapturedStderr captured;
+    auto pass = [](int n) -> asio::awaitable<int> {
+        if (n == 2) throw std::length_error("field value too large");
+        co_return n;
+    };
+    auto loop = [&](asio::any_io_executor) -> asio::awaitable<std::vector<std::optional<int>>> {
+        std::vector<std::optional<int>> answers;
+        for (int n = 1; n <= 3; ++n) answers.push_back(co_await qf::runtime::guarded_pass(pass(n)));
+        co_return answers;
+    };
+    const auto answers = run_threaded(loop);
+    EXPECT_EQ(answers, (std::vector<std::optional<int>>{1, std::nullopt, 3}));
+    EXPECT_EQ(captured.read_line(), "quillforge: task failed: field value too large\n");
+}
+
+// A task that is cancelled still ends: the failure of a pass cancelled with it passes on, unlogged.
+TEST(GuardedPass, ACancelledTaskStillEnds) {
+    CapturedStderr captured;
+    asio::io_context io;
+    asio::cancellation_signal cancel;
+    std::exception_ptr ended;
+    bool done = false;
+    auto waits = []() -> asio::awaitable<int> {
+        asio::steady_timer timer(co_await asio::this_coro::executor, 10s);
+        co_await timer.async_wait(asio::use_awaitable);
+        co_return 0;
+    };
+    auto task = [&]() -> asio::awaitable<void> {
+        while (true) co_await qf::runtime::guarded_pass(waits());
+    };
+    asio::co_spawn(io, task(),
+                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e) {
+                       ended = e;
+                       done = true;
+                   }));
+    io.run_for(20ms);
+    cancel.emit(asio::cancellation_type::terminal);
+    io.run_for(1s);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(captured.read_line(100ms), "");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Faults of the League client and of a provider endpoint, end to end through the harness: a
+// client that dies and leaves its lockfile, a lockfile and an endpoint whose credentials cannot
+// be sent. Each leaves the page informed and every task running.
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "fake_live_game.hpp"
+#include "loops_fixture.hpp"
+
+namespace qf::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string too_long_password(49'200, 'p');
+// What the check of the Authorization made from it says.
+constexpr std::string_view too_long_authorization =
+    "the value of header Authorization is 65614 bytes long, over the limit of 65533 bytes";
+
+class FaultsTest : public LoopsTest {
+protected:
+    fs::path lockfile() const { return dir_ / "League" / "lockfile"; }
+
+    // Replaces the lockfile at once, so that no search sees half of it.
+    void replace_lockfile(std::uint16_t port, std::string_view password) {
+        write_whole(dir_ / "League" / "next-lockfile", lcu::test::lockfile_text(port, password));
+        fs::rename(dir_ / "League" / "next-lockfile", lockfile());
+    }
+
+    // Waits until the harness's log holds `text`.
+    bool wait_for_log(std::string_view text, std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if (harness_->err().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    live::test::FakeLiveGame game_{certs_.server_cert, certs_.server_key};
+};
+
+TEST_F(FaultsTest, AClientThatDiesIsShownOfflineAndItsRestartConnected) {
+    game_.answer_status(404);  // the client is there, no match yet
+    start(game_.base_url());
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    lcu_->wait_subscribed();
+    ASSERT_TRUE(game_.wait_requests(2)) << harness_->err();
+
+    // The client process ends; its lockfile stays where it was.
+    const auto died = Clock::now();
+    lcu_->stop();
+    const bj::value offline{{"event", "clientOffline"}, {"searched", {lockfile().string()}}};
+    expect_events({"lcu:status"}, {{"lcu:status", offline}});
+    const auto shown = Clock::now() - died;
+    std::cout << "from the client's death to clientOffline: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() << " ms\n";
+    expect_client_status(offline);
+
+    // The live game watcher stops polling; further failed attempts say nothing more.
+    std::this_thread::sleep_for(200ms);
+    const auto polls = game_.requests();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(game_.requests(), polls);
+    EXPECT_FALSE(harness_->next_event("lcu:status", 100ms));
+
+    // The client starts again, with a new port and password of its own.
+    lcu_.emplace(FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    replace_lockfile(lcu_->port(), "test-password");
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    EXPECT_TRUE(game_.wait_requests(polls + 1)) << harness_->err();
+}
+
+TEST_F(FaultsTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndAGoodOneFollowed) {
+    lockfile_password_ = too_long_password;
+    start("http://127.0.0.1:9");
+    ASSERT_TRUE(
+        wait_for_log("quillforge: the champ select event socket failed: authorization header: " +
+                     std::string(too_long_authorization)))
+        << harness_->err();
+
+    replace_lockfile(lcu_->port(), "test-password");
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    EXPECT_EQ(harness_->err().find("task failed"), std::string::npos) << harness_->err();
+}
+
+// Credentials in the endpoint's user-info too long for a header: every lookup of both loops
+// ends in the provider's error, and each loop goes on with what comes next.
+TEST_F(FaultsTest, AnEndpointWhoseCredentialsCannotBeSentFailsEachLookupAndTheLoopsGoOn) {
+    const std::string providers =
+        R"({"provider":"opgg","opgg":{"endpoint":"http://riot:)" + too_long_password +
+        "@127.0.0.1:" + std::to_string(net::test::unused_port()) + R"(/mcp"}})";
+    game_.answer_status(404);
+    start(game_.base_url(), {}, providers);
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    const std::string error = "OP.GG is not reachable: " + std::string(too_long_authorization);
+    ahri_locks_and_leaves(failed_build("Ahri", "middle", error));
+
+    // In the match: the failed lookup is tried again at every reading.
+    game_.answer_json(
+        R"({"activePlayer":{"summonerName":"me"},"allPlayers":[{"championName":"Ahri",)"
+        R"("summonerName":"me","team":"ORDER","position":"MIDDLE"}]})");
+    for (int reading = 0; reading < 2; ++reading) {
+        const auto build = harness_->next_event("live:build");
+        ASSERT_TRUE(build) << harness_->err();
+        EXPECT_EQ(build->at("payload"), failed_build("Ahri", "middle", error));
+        const auto state = harness_->next([](const bj::object& line) {
+            const auto* event = line.if_contains("event");
+            return event && *event == "game:state" && line.at("payload").at("event") == "playing";
+        });
+        ASSERT_TRUE(state) << harness_->err();
+        EXPECT_EQ(state->at("payload").at("championKey"), "Ahri");
+    }
+    EXPECT_EQ(harness_->err().find("task failed"), std::string::npos) << harness_->err();
+}
+
+}  // namespace
+}  // namespace qf::test
