@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { driveScript, pageSession, pngSize, shotPath } from './support.mjs';
+import { driveScript, emit, pageSession, pngSize, shotPath } from './support.mjs';
 
 const session = pageSession();
 
@@ -256,6 +256,26 @@ describe('written classes', () => {
     } finally {
       session.server.art.missing = new Set();
     }
+  });
+});
+
+describe('fold', () => {
+  it('the open fold turns its sign alone; the no-break space before the summary text stays put', async () => {
+    const { page } = await session.open();
+    await emit(page, 'lcu:status', { event: 'lockfileUnreadable', path: 'C:/Riot/lockfile', detail: 'Access denied' });
+    const read = () => page.evaluate(() => {
+      const summary = document.querySelector('#live-body details.where summary');
+      const sign = getComputedStyle(summary, '::before');
+      return { sign: sign.content, display: sign.display, turn: sign.transform, text: summary.textContent };
+    });
+    const open = await read();
+    await page.screenshot({ path: shotPath('chromium-fold-open.png') });
+    await page.evaluate(() => { document.querySelector('#live-body details.where').open = false; });
+    await page.waitForTimeout(200);  // the turn back takes 110 ms
+    const closed = await read();
+    const turned = 'matrix(0, 1, -1, 0, 0, 0)';
+    assert.deepEqual(open, { sign: '"\u203a"', display: 'inline-block', turn: turned, text: '\u00a0What went wrong' });
+    assert.deepEqual(closed, { ...open, turn: 'none' });
   });
 });
 
