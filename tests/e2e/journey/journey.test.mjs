@@ -272,6 +272,13 @@ class Window {
     this.xdotool('mousemove', '--window', this.id, String(x), String(y), 'click', '1');
   }
 
+  // How many top-level windows the X server shows: the program's and, while one is open, the
+  // web view's own popup (the suggestion list of the opponent box).
+  shown() {
+    const tops = this.xdotool('search', '--maxdepth', '1', '--onlyvisible', '.*').split('\n');
+    return tops.filter((id) => id !== '').length;
+  }
+
   // Real key presses into whatever has the focus.
   type(text) {
     this.xdotool('type', '--delay', '40', text);
@@ -475,14 +482,16 @@ test('a player looks up builds, plays a champion select and a game, in the real 
   });
 
   await t.test("Search: Enter takes the opponent list's highlighted name", async () => {
+    const alone = window.shown();
     await window.click('#vs');
     window.type('ze');
-    await sleep(300);
+    await until(() => window.shown() === alone + 1, "the opponent box's list");
     window.key('Down');
     window.key('Down');
     window.key('Return');
     const taken = await shows((r) => /no Zeri data/.test(r.results ?? ''), 'the build against Zeri');
     assert.equal(taken.vs, 'Zeri');
+    await until(() => window.shown() === alone, 'the list closed');
     assert.match(taken.results, /#3152/);
     await window.shot('search-ahri-top-vs-zeri');
   });
