@@ -101,3 +101,20 @@ function(qf_bench name)
     QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# qf_window_node_test(<name> <file> LABELS ... [TIMEOUT s] [ENVIRONMENT ...]): a node test file
+# run under Xvfb; the window tests take turns (xvfb-run -a does not lock the display it picks).
+function(qf_window_node_test name file)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+  find_program(QF_NODE node REQUIRED)
+  find_program(QF_XVFB_RUN xvfb-run REQUIRED)
+  find_program(QF_XDOTOOL xdotool REQUIRED)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 180)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${QF_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+      ${QF_NODE} --test --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    RESOURCE_LOCK xvfb ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()

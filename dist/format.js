@@ -12,7 +12,9 @@ const enUS = new Intl.NumberFormat('en-US', { maximumFractionDigits: 3 });
 // 18402 → "18,402", whatever the web view's own locale; null for anything that is not a number.
 export function count(n) {
   if (typeof n !== 'number') return null;
-  return enUS.format(n);
+  const text = enUS.format(n);
+  // Intl signs a zero that was negative, or that a negative value rounded to.
+  return text === '-0' ? '0' : text;
 }
 
 // The statistics line of a block: the bold win rate and the game count, as markup.

@@ -21,6 +21,9 @@ let matches = [];
 let highlighted = -1;
 let debounce = null;
 let vsDebounce = null;
+// Enter was the last key in the opponent box: the name the browser's list takes for it is
+// looked up at once, as Enter asks.
+let vsEntered = false;
 
 const PAUSE_MS = 350;
 
@@ -218,18 +221,27 @@ document.addEventListener('click', (event) => {
   closeSuggestions();
 });
 
-vsInput.addEventListener('input', () => {
+vsInput.addEventListener('input', (event) => {
   clearTimeout(vsDebounce);
   vsDebounce = null;
+  // Typing and pasting come as input events; a name set by the browser's list does not.
+  const taken = vsEntered && !(event instanceof InputEvent);
+  vsEntered = false;
   if (champInput.value.trim() === '') return;
+  if (taken) {
+    lookup();
+    return;
+  }
   // Emptying the box is a real change: it goes back to the general build.
   const length = normalise(vsInput.value).length;
   if (length === 0 || length >= 2) vsDebounce = setTimeout(lookup, PAUSE_MS);
 });
 
+// Enter keeps its default: WebKitGTK's suggestion list takes the highlighted name only after the
+// page has seen the key, and hands it over as an edit a moment later.
 vsInput.addEventListener('keydown', (event) => {
-  if (event.key !== 'Enter') return;
-  event.preventDefault();
+  vsEntered = event.key === 'Enter';
+  if (!vsEntered) return;
   clearTimeout(vsDebounce);
   vsDebounce = null;
   lookup();
@@ -242,7 +254,9 @@ roles.addEventListener('click', (event) => {
     other.setAttribute('aria-pressed', other === button ? 'true' : 'false');
   }
   role = button.dataset.role || 'middle';
-  lookup();
+  // With the list open, a role press is a pick of the highlighted row, as Enter is.
+  if (matches.length > 0) choose(matches[highlighted]);
+  else lookup();
 });
 
 for (const button of modeButtons) {

@@ -55,10 +55,10 @@ AppContext build_app_context() {
     AppContext context;
     auto& c = context.config;
     c.identity = Identity{
-        .product_name = "quillforge",
+        .product_name = std::string(build::product_name),
         .version = std::string(build::version),
-        .identifier = "com.quillforge.desktop",
-        .description = "Champion select build lookup for League of Legends",
+        .identifier = std::string(build::identifier),
+        .description = std::string(build::description),
         .authors = "",
     };
 

@@ -16,8 +16,10 @@ namespace qf::config {
 struct Identity {
     std::string product_name;  // "quillforge": window title, package and program name
     std::string version;       // "0.1.4"
-    std::string identifier;    // "com.quillforge.desktop": names the configuration folder
-    std::string description;
+    // "com.quillforge.desktop": names the configuration folder; the application id, and the
+    // desktop entry and icon of an install
+    std::string identifier;
+    std::string description;  // the desktop entry's comment
     std::string authors;
 };
 

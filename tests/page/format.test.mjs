@@ -39,6 +39,8 @@ describe('formatters', () => {
     const cases = [
       [0, '0'], [999, '999'], [1000, '1,000'], [1234567, '1,234,567'], [1000000, '1,000,000'],
       [-18402, '-18,402'], [1.23456, '1.235'], [2.0005, '2.001'], [0.5, '0.5'],
+      // A zero carries no sign, also one that a negative value rounds to.
+      [-0, '0'], [-0.0004, '0'], [-0.0005, '-0.001'],
       [null, null], ['1000', null],
     ];
     await checkCases(page, '/format.js', 'count', cases);

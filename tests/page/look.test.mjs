@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { driveScript, pageSession, pngSize, shotPath } from './support.mjs';
+import { driveScript, emit, pageSession, pngSize, shotPath } from './support.mjs';
 
 const session = pageSession();
 
@@ -156,23 +156,27 @@ describe('frame', () => {
     assert.ok(p.width <= width + 0.5 && width > 150 && width < 300, `34ch is ${width}px`);
   });
 
-  it('the match list covers the opponent box and the roles and scrolls past 236 px', async () => {
+  it('the open match list sits under the champion box, covers neither the opponent box nor the roles, and scrolls past 236 px', async () => {
     const { page } = await session.open();
+    const closed = [await box(page, '#vs'), await box(page, '#roles')];
     await page.evaluate(() => {
       const list = document.getElementById('suggest');
       list.innerHTML = '<li role="option" aria-selected="false"><span class="sug-portrait"></span><span>Name</span></li>'.repeat(12);
       list.hidden = false;
     });
-    const list = await box(page, '#suggest');
+    const [champ, list, vs, roles] = [await box(page, '#champ'), await box(page, '#suggest'), await box(page, '#vs'), await box(page, '#roles')];
     assert.equal(list.height, 236);
-    const covered = await page.evaluate(() => {
+    assert.ok(list.top > champ.bottom && list.bottom < vs.top, 'between the champion box and the opponent box');
+    assert.ok(vs.top > closed[0].top && roles.top > closed[1].top, 'the boxes below make room for it');
+    const reached = await page.evaluate(() => {
       const at = (sel) => {
         const r = document.querySelector(sel).getBoundingClientRect();
-        return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest('#suggest') !== null;
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return hit === document.querySelector(sel);
       };
-      return [at('#vs'), at('.role[data-role="middle"]')];
+      return [at('#vs'), ...Array.from(document.querySelectorAll('.role'), (_, i) => at(`.role:nth-child(${i + 1})`))];
     });
-    assert.deepEqual(covered, [true, true]);
+    assert.deepEqual(reached, [true, true, true, true, true, true]);
   });
 
   it('a disabled primary button is grey, also under the pointer', async () => {
@@ -256,6 +260,26 @@ describe('written classes', () => {
     } finally {
       session.server.art.missing = new Set();
     }
+  });
+});
+
+describe('fold', () => {
+  it('the open fold turns its sign alone; the no-break space before the summary text stays put', async () => {
+    const { page } = await session.open();
+    await emit(page, 'lcu:status', { event: 'lockfileUnreadable', path: 'C:/Riot/lockfile', detail: 'Access denied' });
+    const read = () => page.evaluate(() => {
+      const summary = document.querySelector('#live-body details.where summary');
+      const sign = getComputedStyle(summary, '::before');
+      return { sign: sign.content, display: sign.display, turn: sign.transform, text: summary.textContent };
+    });
+    const open = await read();
+    await page.screenshot({ path: shotPath('chromium-fold-open.png') });
+    await page.evaluate(() => { document.querySelector('#live-body details.where').open = false; });
+    await page.waitForTimeout(200);  // the turn back takes 110 ms
+    const closed = await read();
+    const turned = 'matrix(0, 1, -1, 0, 0, 0)';
+    assert.deepEqual(open, { sign: '"\u203a"', display: 'inline-block', turn: turned, text: '\u00a0What went wrong' });
+    assert.deepEqual(closed, { ...open, turn: 'none' });
   });
 });
 

@@ -4,6 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { CATALOGUE, ROSTER, openScreens } from './screens.mjs';
+import { shotPath } from './support.mjs';
 
 const roster = ROSTER;
 
@@ -165,22 +166,46 @@ test('the combobox keys: arrows wrap, Enter picks, Escape closes, a keystroke fo
   await h.dispose();
 });
 
-test('clicks: a row picks, a role button keeps the list, anything outside the search area closes it', async () => {
+test('clicks: a row or a role press picks and closes the list, the role is always in reach, outside closes it', async () => {
   const h = await start();
   await h.page.fill('#champ', 'ah');
-  // The open list covers the role strip, so the press is dispatched to the button itself.
-  await h.page.locator('.role[data-role="jungle"]').dispatchEvent('click');
+  await h.page.screenshot({ path: shotPath('chromium-search-list-open.png') });
+  // A real click: it fails when anything covers the button.
+  await h.page.click('.role[data-role="jungle"]', { timeout: 2000 });
+  assert.equal(await h.page.locator('#suggest').isHidden(), true);
+  assert.equal(await h.page.inputValue('#champ'), 'Ahri');
+  const [first] = await h.calls('fetch_build');
+  assert.deepEqual(first.args, { champion: 'Ahri', role: 'jungle', opponent: '' });
+  await h.answer(first.id, found('Ahri', 'Ahri', { role: 'jungle' }));
+  await h.page.screenshot({ path: shotPath('chromium-search-after-pick.png') });
+  const pressed = await h.page.$$eval('.role', (b) => b.map((x) => x.getAttribute('aria-pressed')));
+  assert.deepEqual(pressed, ['false', 'true', 'false', 'false', 'false']);
+
+  // The role press takes the highlighted row, as Enter would; the pick stands for the next press.
+  await h.page.fill('#champ', 'ah');
+  await h.page.press('#champ', 'ArrowDown');
+  await h.page.click('.role[data-role="top"]', { timeout: 2000 });
+  assert.equal(await h.page.inputValue('#champ'), 'Malzahar');
+  assert.equal(await h.page.locator('#suggest').isHidden(), true);
+  await h.page.click('.role[data-role="bottom"]', { timeout: 2000 });
+  assert.deepEqual((await h.calls('fetch_build')).slice(1).map((c) => [c.args.champion, c.args.role]),
+    [['Malzahar', 'top'], ['Malzahar', 'bottom']]);
+
+  // A click on the opponent box is inside the search area and keeps the list; one in the
+  // results closes it.
+  await h.page.fill('#champ', 'ah');
+  await h.page.click('#vs', { timeout: 2000 });
   assert.equal(await h.page.locator('#suggest').isHidden(), false);
-  assert.equal((await h.calls('fetch_build')).at(-1).args.champion, 'Ahri');
   await h.page.click('#results');
   assert.equal(await h.page.locator('#suggest').isHidden(), true);
 
   await h.page.fill('#champ', 'ah');
   await h.page.click('#suggest li[data-key="Nilah"] span:nth-child(2)');
   assert.equal(await h.page.inputValue('#champ'), 'Nilah');
+  assert.equal(await h.page.locator('#suggest').isHidden(), true);
   assert.deepEqual((await h.calls('fetch_build')).at(-1).args, {
     champion: 'Nilah',
-    role: 'jungle',
+    role: 'bottom',
     opponent: '',
   });
   // A mode button is outside the search area; switching keeps the Search screen as it was.
@@ -262,6 +287,38 @@ test('the opponent box: resolved at every lookup, empty means none, one letter w
   await h.page.fill('#champ', 'zed');
   await h.wait(350);
   assert.equal((await h.calls('fetch_build')).length, 5);
+  await h.dispose();
+});
+
+// Chromium's own list takes Enter before the page sees it; WebKitGTK's sees it after the page,
+// and only when the page leaves the key's default alone (the journey presses the real one).
+test("the opponent box leaves Enter to the browser's list and looks the name it takes up at once", async () => {
+  const h = await start();
+  await h.page.fill('#champ', 'ahri');
+  await h.page.press('#champ', 'Enter');
+  await type(h, '#vs', 'ze');
+  await h.page.evaluate(() => addEventListener('keydown', (e) => { window.__qfEnterSuppressed = e.defaultPrevented; }));
+  await h.page.press('#vs', 'Enter');
+  assert.equal(await h.page.evaluate(() => window.__qfEnterSuppressed), false);
+  const [, typed] = await h.calls('fetch_build');
+  assert.equal(typed.args.opponent, 'Zed');
+  // The name the list takes, as WebKitGTK hands it over: a plain input event right after Enter.
+  await h.page.evaluate(() => {
+    const vs = document.getElementById('vs');
+    vs.value = 'Zeri';
+    vs.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  const [, , taken] = await h.calls('fetch_build');
+  assert.deepEqual(taken.args, { champion: 'Ahri', role: 'middle', opponent: 'Zeri' });
+  assert.equal(await h.text('#results'), 'Looking up Ahri vs Zeri\u2026');
+  await h.answer(typed.id, found('Ahri', 'Ahri'));
+  assert.equal(await h.text('#results'), 'Looking up Ahri vs Zeri\u2026');
+  // Typing on waits for the pause again.
+  await type(h, '#vs', 'x');
+  await h.wait(349);
+  assert.equal((await h.calls('fetch_build')).length, 3);
+  await h.wait(1);
+  assert.equal((await h.calls('fetch_build'))[3].args.opponent, 'Zerix');
   await h.dispose();
 });
 

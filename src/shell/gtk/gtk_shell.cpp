@@ -378,6 +378,8 @@ void Application::Impl::create_window(const config::WindowConfig& config) {
 
     w->window = GTK_WINDOW(gtk_application_window_new(app));
     gtk_window_set_title(w->window, config.title.c_str());
+    // The installed icon; a desktop finds it (and the desktop entry) by the application id.
+    gtk_window_set_icon_name(w->window, context.config.identity.identifier.c_str());
     gtk_window_set_default_size(w->window, config.size.width, config.size.height);
     gtk_window_set_resizable(w->window, config.resizable);
     gtk_window_set_decorated(w->window, config.decorations);
@@ -445,6 +447,10 @@ std::expected<Application, std::string> build(Builder builder, config::AppContex
                 fmt::format("window {} names the page {}, which is not embedded", w.label, w.page));
         }
     }
+    // X11 has no application id: desktops match the window to its desktop entry by WM_CLASS,
+    // which GTK takes from the program name when it opens the display.
+    g_set_prgname(context.config.identity.identifier.c_str());
+    g_set_application_name(context.config.identity.product_name.c_str());
     // GTK would end the process itself (status 1) when it cannot open the display; asking
     // first turns that into a start failure the caller reports.
     prefer_software_renderer();

@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { startServer as startArtProxy } from '../../page/support.mjs';
+import { catalogue } from '../../page/fixtures.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SOURCE_DIR = path.resolve(here, '../../..');
@@ -254,6 +255,9 @@ class Window {
         banner: document.getElementById('update').hidden ? null : text('#update'),
         images: document.images.length,
         source: text('#s-search .foot .src'),
+        champ: document.getElementById('champ').value,
+        vs: document.getElementById('vs').value,
+        matchList: !document.getElementById('suggest').hidden,
       };`);
   }
 
@@ -285,17 +289,25 @@ class Window {
     this.offset = [200 - seen[0], 300 - seen[1]];
   }
 
-  // A real click in the middle of the first element the selector finds.
-  async click(selector) {
+  // A real click on the first element the selector finds: in the middle, or `down` (a fraction
+  // of its height) from its top.
+  async click(selector, down = 0.5) {
     const box = await until(
       () => this.evaluate(`const n = document.querySelector(${JSON.stringify(selector)});
         if (!n) return null; const r = n.getBoundingClientRect();
-        return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;`),
+        return r.width > 0 ? [r.x + r.width / 2, r.y + r.height * ${down}] : null;`),
       selector + ' on screen',
     );
     const x = Math.round(box[0] + this.offset[0]);
     const y = Math.round(box[1] + this.offset[1]);
     this.xdotool('mousemove', '--window', this.id, String(x), String(y), 'click', '1');
+  }
+
+  // How many top-level windows the X server shows: the program's and, while one is open, the
+  // web view's own popup (the suggestion list of the opponent box).
+  shown() {
+    const tops = this.xdotool('search', '--maxdepth', '1', '--onlyvisible', '.*').split('\n');
+    return tops.filter((id) => id !== '').length;
   }
 
   // Real key presses into whatever has the focus.
@@ -483,15 +495,38 @@ test('a player looks up builds, plays a champion select and a game, in the real 
   });
 
   await t.test('Search: type a champion, see the build; press a role, see that build', async () => {
+    // The roster as the catalogue hands it over; without the catalogue's art nothing is fetched.
+    await window.evaluate(`const search = await import('/search.js');
+      search.setChampions(${JSON.stringify(catalogue().champions)});
+      search.fillRoster();`);
     await window.click('#champ');
     window.type('Ahri');
     const mid = await shows((r) => r.searchBlocks.includes('Core build'), 'the Ahri build');
     assert.match(mid.results, /#6655/);
-    await window.shot('search-ahri-mid');
-    await window.click('.role[data-role="top"]');
+    assert.equal(mid.matchList, true);
+    await window.shot('search-ahri-mid-list-open');
+    // A press on the button's upper half, where a list over the strip would take it, reaches
+    // the role, and picks.
+    await window.click('.role[data-role="top"]', 0.25);
     const top = await shows((r) => /#3152/.test(r.results ?? ''), 'the top build');
     assert.doesNotMatch(top.results, /#6655/);
+    assert.deepEqual([top.champ, top.matchList], ['Ahri', false]);
     await window.shot('search-ahri-top');
+  });
+
+  await t.test("Search: Enter takes the opponent list's highlighted name", async () => {
+    const alone = window.shown();
+    await window.click('#vs');
+    window.type('ze');
+    await until(() => window.shown() === alone + 1, "the opponent box's list");
+    window.key('Down');
+    window.key('Down');
+    window.key('Return');
+    const taken = await shows((r) => /no Zeri data/.test(r.results ?? ''), 'the build against Zeri');
+    assert.equal(taken.vs, 'Zeri');
+    await until(() => window.shown() === alone, 'the list closed');
+    assert.match(taken.results, /#3152/);
+    await window.shot('search-ahri-top-vs-zeri');
   });
 
   await t.test('champ select: entering brings Live forward; the lock shows the build and advice', async () => {
