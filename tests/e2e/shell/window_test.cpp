@@ -162,8 +162,14 @@ protected:
             int status;
             ::waitpid(child, &status, 0);
         }
-        // Kept after a failure, for its stderr.txt, probe.json and snapshot.png.
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) fs::remove_all(dir);
+        // Kept after a failure, for its stderr.txt, probe.json and snapshot.png. The web view's
+        // helper processes outlive the program by a moment and may still write into its folders.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
+            std::error_code ec;
+            for (int attempt = 0; attempt < 50 && (fs::remove_all(dir, ec), ec); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
     }
 
     static const boost::json::object& page() { return probe.at("page").as_object(); }
