@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -47,9 +48,14 @@ public:
                       delay = delay_;
                   }
               }
-              if (request.target != "/latest.json") std::this_thread::sleep_for(delay);
+              if (request.target != "/latest.json") {
+                  std::this_thread::sleep_for(delay);
+                  std::unique_lock lock(mutex_);
+                  released_.wait(lock, [this] { return !held_; });
+              }
               return reply;
           }) {}
+    ~UpdateHost() { release_artefacts(); }
 
     void route(const std::string& path, net::test::Reply reply) {
         std::lock_guard lock(mutex_);
@@ -59,6 +65,18 @@ public:
     void delay_artefacts(std::chrono::milliseconds delay) {
         std::lock_guard lock(mutex_);
         delay_ = delay;
+    }
+    // Artefact answers wait until they are released (or the host ends).
+    void hold_artefacts() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release_artefacts() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
     }
     std::string origin() const { return server_.url(""); }
     std::string url(const std::string& path) const { return server_.url(path); }
@@ -73,6 +91,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, net::test::Reply> routes_;
     std::chrono::milliseconds delay_{};
+    bool held_ = false;
+    std::condition_variable released_;
     HttpServer server_;
 };
 
@@ -382,11 +402,13 @@ TEST_F(UpdaterHarness, AKilledInstallLeavesAFileThatTheNextStartRemoves) {
 }
 
 TEST_F(UpdaterHarness, AStartLeavesTheFileOfAnInstallRunningInAnotherProcess) {
+    host_.hold_artefacts();  // the install waits for its download until the start has ended
     auto install = start_slow_install();
     ASSERT_FALSE(install.staged.empty());
 
     EXPECT_TRUE(run("").empty());
     EXPECT_TRUE(fs::exists(install.staged));
+    host_.release_artefacts();
     EXPECT_TRUE(install.harness->next_event("harness:restart"));
     EXPECT_EQ(read_file(program()), artefact);
     EXPECT_EQ(install.harness->finish(), 0);
