@@ -10,6 +10,12 @@ target_compile_options(qf_flags INTERFACE -Wall -Wextra -Wpedantic -Werror
 target_compile_definitions(qf_flags INTERFACE
   BOOST_ASIO_NO_DEPRECATED BOOST_JSON_NO_LIB BOOST_URL_NO_LIB)
 
+# mold links the many test programs in a fraction of the time of ld.bfd.
+find_program(QF_MOLD mold)
+if(QF_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(QF_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -60,6 +66,7 @@ function(qf_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qf_flags ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM qf_test_pch)
   target_compile_definitions(${name} PRIVATE
     QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

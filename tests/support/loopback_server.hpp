@@ -52,6 +52,13 @@ struct Reply {
     std::optional<std::string> raw;  // bytes sent as the whole answer, then the connection closes
 };
 
+// A plain 200 answer carrying `body`.
+inline Reply ok(std::string body = "hello") {
+    Reply r;
+    r.body = std::move(body);
+    return r;
+}
+
 // Accepts connections on 127.0.0.1 at a free port and runs a session per connection.
 class LoopbackServer {
 public:

@@ -17,6 +17,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using test::HttpServer;
+using test::ok;
 using test::Reply;
 using test::SeenRequest;
 using ::testing::HasSubstr;
@@ -33,12 +34,6 @@ std::shared_ptr<HttpClient> make_client(asio::any_io_executor ex,
     auto client = HttpClient::create(std::move(ex), std::move(o));
     if (!client) throw std::runtime_error(describe(client.error()));
     return *client;
-}
-
-Reply ok(std::string body = "hello") {
-    Reply r;
-    r.body = std::move(body);
-    return r;
 }
 
 TEST(HttpClient, GetReturnsStatusOwnReasonRawHeadersAndBody) {

@@ -27,6 +27,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using test::HttpServer;
+using test::ok;
 using test::Reply;
 using test::SeenRequest;
 using ::testing::ElementsAre;
@@ -78,12 +79,6 @@ private:
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-Reply ok() {
-    Reply r;
-    r.body = "hello";
-    return r;
-}
 
 std::string url(const std::string& host, unsigned short port) {
     return "http://" + host + ":" + std::to_string(port) + "/";

@@ -13,6 +13,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using test::HttpServer;
+using test::ok;
 using test::Reply;
 using test::SeenRequest;
 using test::ServerTls;
@@ -39,12 +40,6 @@ HttpResult get_once(TlsPolicy policy, const std::string& url) {
     return test::get_once({.tls = std::move(policy), .timeout = 2s}, url);
 }
 
-Reply ok() {
-    Reply r;
-    r.body = "ok";
-    return r;
-}
-
 TEST(PinnedLocalRoot, TrustsTheAnchorNamedByQuillforgeLocalCaWithoutDateOrNameChecks) {
     // Like the real local client: long expired, issued for another name, no address in it.
     test::LeafSpec spec;
@@ -53,7 +48,7 @@ TEST(PinnedLocalRoot, TrustsTheAnchorNamedByQuillforgeLocalCaWithoutDateOrNameCh
     spec.ip_addresses = {};
     spec.not_before = -std::chrono::hours(24 * 400);
     spec.not_after = -std::chrono::hours(24 * 30);
-    HttpServer server([](const SeenRequest&) { return ok(); },
+    HttpServer server([](const SeenRequest&) { return ok("ok"); },
                       server_tls(pki().trusted.issue(spec)));
 
     const std::string path = pki().trusted_file.string();
@@ -65,9 +60,9 @@ TEST(PinnedLocalRoot, TrustsTheAnchorNamedByQuillforgeLocalCaWithoutDateOrNameCh
 }
 
 TEST(PinnedLocalRoot, RefusesAChainThatDoesNotEndAtTheAnchor) {
-    HttpServer stranger_server([](const SeenRequest&) { return ok(); },
+    HttpServer stranger_server([](const SeenRequest&) { return ok("ok"); },
                                server_tls(pki().stranger.issue({})));
-    HttpServer trusted_server([](const SeenRequest&) { return ok(); },
+    HttpServer trusted_server([](const SeenRequest&) { return ok("ok"); },
                               server_tls(pki().trusted.issue({})));
     {
         const std::string path = pki().trusted_file.string();
@@ -96,10 +91,10 @@ TEST(PinnedLocalRoot, RefusesAChainThatDoesNotEndAtTheAnchor) {
 TEST(PinnedLocalRoot, KeepsItsOwnProtocolSettings) {
     const auto issued = pki().trusted.issue({});
     // TLS 1.2 with a suite outside the local list (CBC) is refused; one inside it is taken.
-    HttpServer cbc([](const SeenRequest&) { return ok(); },
+    HttpServer cbc([](const SeenRequest&) { return ok("ok"); },
                    ServerTls{issued.cert_pem, issued.key_pem, "1.2", "ECDHE-ECDSA-AES128-SHA256"});
     HttpServer gcm(
-        [](const SeenRequest&) { return ok(); },
+        [](const SeenRequest&) { return ok("ok"); },
         ServerTls{issued.cert_pem, issued.key_pem, "1.2", "ECDHE-ECDSA-AES128-GCM-SHA256"});
     const auto policy = TlsPolicy::pinned_root(pki().trusted.pem());
     auto refused = get_once(policy, cbc.url("/"));
@@ -129,10 +124,11 @@ TEST(SystemRoots, ChecksTheChainTheHostNameAndTheValidityPeriod) {
     expired.not_before = -std::chrono::hours(48);
     expired.not_after = -std::chrono::hours(24);
 
-    HttpServer good([](const SeenRequest&) { return ok(); }, server_tls(pki().trusted.issue({})));
-    HttpServer wrong_name([](const SeenRequest&) { return ok(); },
+    HttpServer good([](const SeenRequest&) { return ok("ok"); },
+                    server_tls(pki().trusted.issue({})));
+    HttpServer wrong_name([](const SeenRequest&) { return ok("ok"); },
                           server_tls(pki().trusted.issue(other_name)));
-    HttpServer stale([](const SeenRequest&) { return ok(); },
+    HttpServer stale([](const SeenRequest&) { return ok("ok"); },
                      server_tls(pki().trusted.issue(expired)));
 
     const auto with_test_root = TlsPolicy::system_roots_with_extra_roots(pki().trusted.pem());
@@ -159,10 +155,10 @@ TEST(SystemRoots, ChecksTheChainTheHostNameAndTheValidityPeriod) {
 
 TEST(HttpsKeepAlive, ReusesTheTlsConnectionAndReplacesOneTheServerDropped) {
     const auto issued = pki().trusted.issue({});
-    HttpServer kept([](const SeenRequest&) { return ok(); }, server_tls(issued));
+    HttpServer kept([](const SeenRequest&) { return ok("ok"); }, server_tls(issued));
     HttpServer dropping(
         [](const SeenRequest&) {
-            Reply r = ok();
+            Reply r = ok("ok");
             r.drop_after = true;
             return r;
         },
@@ -198,7 +194,7 @@ protected:
                   return reply;
               },
               server_tls(issued_)),
-          plain_([](const SeenRequest&) { return ok(); }),
+          plain_([](const SeenRequest&) { return ok("ok"); }),
           server_([this](const SeenRequest& r) { return route(r); }, server_tls(issued_)) {}
 
     Reply route(const SeenRequest& r) {

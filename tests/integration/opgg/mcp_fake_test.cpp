@@ -58,7 +58,7 @@ protected:
     std::optional<McpClient> client_;
 };
 
-std::string message_of(const McpResult<json::value>& r) {
+std::string answer_text(const McpResult<json::value>& r) {
     return r ? "success: " + json::serialize(*r) : describe_provider_error(r.error());
 }
 
@@ -70,7 +70,7 @@ TEST_F(FakeTest, BatchBodyTakesTheFirstReplyWhateverItsId) {
                                {"jsonrpc":"2.0","id":2,"result":)" +
                            text_result("43") + "}]");
     });
-    ASSERT_TRUE(r) << message_of(r);
+    ASSERT_TRUE(r) << answer_text(r);
     EXPECT_EQ(*r, json::value(42));
 }
 
@@ -79,7 +79,7 @@ TEST_F(FakeTest, ErrorWinsOverResult) {
         return json_answer(R"({"jsonrpc":"2.0","id":)" + json::serialize(body_json(q).at("id")) +
                            R"(,"result":{"content":[]},"error":{"code":-32000,"message":"boom"}})");
     });
-    EXPECT_EQ(message_of(r), "OP.GG reported an error: boom");
+    EXPECT_EQ(answer_text(r), "OP.GG reported an error: boom");
 }
 
 TEST_F(FakeTest, ToolResultForms) {
@@ -114,7 +114,7 @@ TEST_F(FakeTest, ToolResultForms) {
     };
     for (const auto& c : cases) {
         const auto r = call([&](const Request& q) { return json_answer(reply_to(q, c.result)); });
-        EXPECT_EQ(message_of(r), c.expected) << c.result;
+        EXPECT_EQ(answer_text(r), c.expected) << c.result;
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(FakeTest, EmptyBodiesAndOddStatuses) {
     };
     for (const auto& c : cases) {
         const auto r = call([&](const Request&) { return c.response; });
-        EXPECT_EQ(message_of(r), c.expected) << c.response.status;
+        EXPECT_EQ(answer_text(r), c.expected) << c.response.status;
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(FakeTest, ReadableReplyIsUsedWhateverTheStatus) {
         answer.status = 500;
         return answer;
     });
-    EXPECT_EQ(message_of(r), "success: 7");
+    EXPECT_EQ(answer_text(r), "success: 7");
 }
 
 TEST_F(FakeTest, LongUnreadableBodyIsClipped) {
@@ -169,7 +169,7 @@ TEST_F(FakeTest, LongUnreadableBodyIsClipped) {
     std::string expected =
         "OP.GG returned an unexpected response: unreadable response: " + std::string(300, 'x');
     expected += "\u2026";
-    EXPECT_EQ(message_of(r), expected);
+    EXPECT_EQ(answer_text(r), expected);
 }
 
 TEST_F(FakeTest, HandMadeEventStream) {
@@ -185,7 +185,7 @@ TEST_F(FakeTest, HandMadeEventStream) {
             "data: " +
             reply.substr(0, half) + "\r\ndata:" + reply.substr(half));
     });
-    ASSERT_TRUE(r) << message_of(r);
+    ASSERT_TRUE(r) << answer_text(r);
     EXPECT_EQ(*r, json::parse(R"({"a":1,"b":2})"));
 }
 
@@ -197,9 +197,9 @@ TEST_F(FakeTest, EventStreamIsRecognisedOnlyByItsExactContentType) {
                             .body = "data: " + reply_to(q, text_result("1")) + "\n\n"};
         };
     };
-    EXPECT_EQ(message_of(call(stream("text/event-stream; charset=utf-8"))), "success: 1");
+    EXPECT_EQ(answer_text(call(stream("text/event-stream; charset=utf-8"))), "success: 1");
     EXPECT_TRUE(
-        message_of(call(stream("Text/Event-Stream")))
+        answer_text(call(stream("Text/Event-Stream")))
             .starts_with("OP.GG returned an unexpected response: unreadable response: data: "));
 }
 
@@ -213,9 +213,9 @@ TEST_F(FakeTest, InitializeAnswers) {
     });
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
     EXPECT_EQ(
-        message_of(again()),
+        answer_text(again()),
         "OP.GG returned an unexpected response: server accepted initialize without answering it");
-    EXPECT_EQ(message_of(again()), "success: 3");
+    EXPECT_EQ(answer_text(again()), "success: 3");
     EXPECT_EQ(count("initialize"), 2u);
     EXPECT_EQ(count("notifications/initialized"), 1u);
 }
@@ -238,11 +238,11 @@ TEST_F(FakeTest, InitializeErrorAndFailedNotification) {
             "session-" + std::to_string(round.load()))(q);
     });
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
-    EXPECT_EQ(message_of(again()), "OP.GG reported an error: unsupported version");
+    EXPECT_EQ(answer_text(again()), "OP.GG reported an error: unsupported version");
     EXPECT_EQ(
-        message_of(again()),
+        answer_text(again()),
         "OP.GG returned an unexpected response: HTTP 500 Internal Server Error with an empty body");
-    EXPECT_EQ(message_of(again()), "success: 4");
+    EXPECT_EQ(answer_text(again()), "success: 4");
     const auto requests = server_->requests();
     // initialize (error), initialize + failed notification, initialize + notification + call.
     ASSERT_EQ(requests.size(), 6u);
@@ -265,7 +265,7 @@ TEST_F(FakeTest, NoSessionIdMeansNoSessionHeaderAndNo404Renewal) {
         },
         ""));
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
-    EXPECT_EQ(message_of(again()), "OP.GG reported an error: Session not found");
+    EXPECT_EQ(answer_text(again()), "OP.GG reported an error: Session not found");
     for (const auto& r : server_->requests())
         EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
     EXPECT_EQ(count("initialize"), 1u);
@@ -276,7 +276,7 @@ TEST_F(FakeTest, SessionIdThatIsNotPrintableAsciiIsIgnored) {
         mcp_handler([](const Request& q) { return json_answer(reply_to(q, text_result("5"))); },
                     "caf\xC3\xA9"));
     client_.emplace(server_->endpoint(), rt_.http_client(), "OP.GG");
-    EXPECT_EQ(message_of(again()), "success: 5");
+    EXPECT_EQ(answer_text(again()), "success: 5");
     for (const auto& r : server_->requests())
         EXPECT_FALSE(r.header("mcp-session-id")) << method_of(r);
 }
@@ -284,7 +284,7 @@ TEST_F(FakeTest, SessionIdThatIsNotPrintableAsciiIsIgnored) {
 TEST_F(FakeTest, ExpiredTwiceEndsAfterOneRenewal) {
     const auto r =
         call([](const Request&) { return Response{.status = 404, .headers = {}, .body = "gone"}; });
-    EXPECT_EQ(message_of(r), "OP.GG returned an unexpected response: session expired");
+    EXPECT_EQ(answer_text(r), "OP.GG returned an unexpected response: session expired");
     EXPECT_EQ(count("initialize"), 2u);
     EXPECT_EQ(count("tools/call"), 2u);
     for (const auto& q : server_->requests()) {
@@ -300,7 +300,7 @@ TEST_F(FakeTest, ExpiredOnceIsRenewed) {
         if (calls++ == 0) return Response{.status = 404};
         return json_answer(reply_to(q, text_result("6")));
     });
-    EXPECT_EQ(message_of(r), "success: 6");
+    EXPECT_EQ(answer_text(r), "success: 6");
     EXPECT_EQ(count("initialize"), 2u);
     EXPECT_EQ(count("notifications/initialized"), 2u);
 }
@@ -315,8 +315,8 @@ TEST_F(FakeTest, SlowAnswerIsATransportError) {
         std::chrono::milliseconds(200));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ProviderErrorKind::Transport);
-    EXPECT_TRUE(message_of(r).starts_with("OP.GG is not reachable: ")) << message_of(r);
-    EXPECT_NE(message_of(r).find("200 ms"), std::string::npos) << message_of(r);
+    EXPECT_TRUE(answer_text(r).starts_with("OP.GG is not reachable: ")) << answer_text(r);
+    EXPECT_NE(answer_text(r).find("200 ms"), std::string::npos) << answer_text(r);
 }
 
 TEST_F(FakeTest, OversizedAnswerIsATransportErrorNamingTheCap) {
@@ -327,8 +327,8 @@ TEST_F(FakeTest, OversizedAnswerIsATransportErrorNamingTheCap) {
     });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ProviderErrorKind::Transport);
-    EXPECT_NE(message_of(r).find("larger than the limit of 16 MiB"), std::string::npos)
-        << message_of(r);
+    EXPECT_NE(answer_text(r).find("larger than the limit of 16 MiB"), std::string::npos)
+        << answer_text(r);
 }
 
 TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
@@ -338,7 +338,7 @@ TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
     const auto r = rt_.run(client.call_tool_decoded(tool, json::object()));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ProviderErrorKind::Transport);
-    const auto text = message_of(r);
+    const auto text = answer_text(r);
     EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
     EXPECT_EQ(text.find("agent"), std::string::npos) << text;
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
@@ -349,8 +349,8 @@ TEST_F(FakeTest, ErrorTextsHideUserInfoQueryAndHeaders) {
     client_.emplace(server_->endpoint() + "?token=abc", rt_.http_client(), "OP.GG");
     const auto failed = again();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(message_of(failed).find("sid-secret-123"), std::string::npos);
-    EXPECT_EQ(message_of(failed).find("token=abc"), std::string::npos);
+    EXPECT_EQ(answer_text(failed).find("sid-secret-123"), std::string::npos);
+    EXPECT_EQ(answer_text(failed).find("token=abc"), std::string::npos);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ using testing::SdkPeer;
 using testing::TestRuntime;
 namespace json = boost::json;
 
-constexpr std::string_view analysis_tool = "lol_get_champion_analysis";
-constexpr std::string_view matchup_tool = "lol_get_lane_matchup_guide";
+using testing::analysis_tool;
+using testing::matchup_tool;
+using testing::outcome_text;
 
 class SdkTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -44,20 +45,16 @@ protected:
     std::optional<SdkPeer> peer_;
 };
 
-std::string message_of(const McpResult<json::value>& r) {
-    return r ? std::string("success") : describe_provider_error(r.error());
-}
-
 TEST_P(SdkTest, FreshClientHandshakeThenToolCalls) {
     auto mcp = client();
     const auto args = analysis_arguments(OpggConfig{}, "Jinx", Role::bottom);
 
     const auto first = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
-    ASSERT_TRUE(first) << message_of(first);
+    ASSERT_TRUE(first) << outcome_text(first);
     // The real answer arrives as payload notation and comes back decoded.
     EXPECT_EQ(first->at("data").at("summoner_spells"), json::parse(R"({"ids":[4,6]})"));
     const auto second = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
-    ASSERT_TRUE(second) << message_of(second);
+    ASSERT_TRUE(second) << outcome_text(second);
     EXPECT_EQ(*first, *second);
 
     const auto log = peer_->log();
@@ -100,7 +97,7 @@ TEST_P(SdkTest, ConcurrentFirstCallsOpenOneSession) {
             rt_.executor(), mcp.call_tool_decoded(analysis_tool, args), boost::asio::use_future));
     for (auto& call : calls) {
         const auto r = call.get();
-        EXPECT_TRUE(r) << message_of(r);
+        EXPECT_TRUE(r) << outcome_text(r);
     }
 
     const auto log = peer_->log();
@@ -124,7 +121,7 @@ TEST_P(SdkTest, ClosedSessionIsRenewedOnce) {
     peer_->close_sessions();
 
     const auto renewed = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
-    ASSERT_TRUE(renewed) << message_of(renewed);
+    ASSERT_TRUE(renewed) << outcome_text(renewed);
 
     const auto log = peer_->log();
     std::vector<std::string> methods;
@@ -168,7 +165,7 @@ TEST_P(SdkTest, TextAndStructuredAnswers) {
                     json::object{{"error", "rate limited"}}});
     const auto args = analysis_arguments(OpggConfig{}, "Ahri", Role::middle);
     auto r = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
-    ASSERT_TRUE(r) << message_of(r);
+    ASSERT_TRUE(r) << outcome_text(r);
     EXPECT_EQ(*r, json::value("Champion not found"));
     r = rt_.run(mcp.call_tool_decoded(analysis_tool, args));
     EXPECT_EQ(*r, json::value(42));

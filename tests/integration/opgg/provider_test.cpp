@@ -19,8 +19,9 @@ using testing::SdkPeer;
 using testing::TestRuntime;
 namespace json = boost::json;
 
-constexpr std::string_view analysis_tool = "lol_get_champion_analysis";
-constexpr std::string_view matchup_tool = "lol_get_lane_matchup_guide";
+using testing::analysis_tool;
+using testing::matchup_tool;
+using testing::outcome_text;
 
 class ProviderTest : public ::testing::Test {
 protected:
@@ -59,10 +60,6 @@ protected:
     std::vector<std::string> lines_;
 };
 
-std::string message_of(const FetchOutcome& r) {
-    return r ? std::string("success") : describe_provider_error(r.error());
-}
-
 json::object matchup_build_answer() {
     return json::parse(R"({"my_champion":"WUKONG","opponent_champion":"Nunu & Willump",
         "data":{"core_items":[{"ids":[3078,3053],"ids_names":["Trinity Force","Sterak's Gage"]}],
@@ -77,7 +74,7 @@ TEST_F(ProviderTest, AnalysisBuildFromTheRealAnswer) {
     auto p = provider(settings);
     const BuildRequest request{.champion_key = "Jinx", .role = Role::bottom};
     const auto result = rt_.run(p->fetch(request));
-    ASSERT_TRUE(result) << message_of(result);
+    ASSERT_TRUE(result) << outcome_text(result);
     const auto* build = result->build();
     ASSERT_TRUE(build);
     EXPECT_EQ(build->source.provider_label, "OP.GG");
@@ -102,7 +99,7 @@ TEST_F(ProviderTest, FailedMatchupFallsBackToTheAnalysisWithOneLogLine) {
     const BuildRequest request{
         .champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
     const auto result = rt_.run(p->fetch(request));
-    ASSERT_TRUE(result) << message_of(result);
+    ASSERT_TRUE(result) << outcome_text(result);
     // The real Wukong analysis carries counters but no items.
     ASSERT_TRUE(result->no_data());
     EXPECT_EQ(result->no_data()->detail, "no build data for MonkeyKing jungle from this source");
@@ -129,7 +126,7 @@ TEST_F(ProviderTest, MatchupWithoutItemsFallsBackSilently) {
     const BuildRequest request{.champion_key = "Jinx", .opponent = "Caitlyn", .role = Role::bottom};
     for (int i = 0; i < 2; ++i) {
         const auto result = rt_.run(p->fetch(request));
-        ASSERT_TRUE(result) << message_of(result);
+        ASSERT_TRUE(result) << outcome_text(result);
         ASSERT_TRUE(result->build());
         EXPECT_FALSE(result->build()->matchup);
     }
@@ -151,7 +148,7 @@ TEST_F(ProviderTest, MatchupBuildNeedsNoAnalysisAndHasNoTier) {
     const BuildRequest request{
         .champion_key = "MonkeyKing", .opponent = "Nunu", .role = Role::jungle};
     const auto result = rt_.run(p->fetch(request));
-    ASSERT_TRUE(result) << message_of(result);
+    ASSERT_TRUE(result) << outcome_text(result);
     const auto* build = result->build();
     ASSERT_TRUE(build);
     EXPECT_EQ(build->source.provider_label, "Mirror");

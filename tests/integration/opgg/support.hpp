@@ -5,20 +5,33 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/json.hpp>
 
+#include "build_data/provider_error.hpp"
 #include "loopback_server.hpp"
 #include "net/http_client.hpp"
 
 namespace qf::opgg::testing {
+
+// The names of OP.GG's two tools, as the server lists them.
+inline constexpr std::string_view analysis_tool = "lol_get_champion_analysis";
+inline constexpr std::string_view matchup_tool = "lol_get_lane_matchup_guide";
+
+// "success", or the message of the outcome's error: what assertions on a call compare.
+template <class T>
+std::string outcome_text(const std::expected<T, ProviderError>& outcome) {
+    return outcome ? std::string("success") : describe_provider_error(outcome.error());
+}
 
 // An io_context run by two threads, so that concurrent calls really run in parallel.
 class TestRuntime {
