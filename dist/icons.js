@@ -44,6 +44,20 @@ export function iconUrl(kind, key) {
   }
 }
 
+// One image per address whose art has loaded, for the rest of the run. The web view takes an
+// image from its memory without asking again only while something in the page holds it; once
+// the last element showing it is gone, an answer that came without a lifetime of its own counts
+// as stale and the next holder would fetch it anew. An image of its own (never in the document,
+// so it holds no holder or markup alive) keeps each one in reach.
+const keptArt = new Map();
+
+function keepArt(url) {
+  if (keptArt.has(url)) return;
+  const kept = new Image();
+  kept.src = url;
+  keptArt.set(url, kept);
+}
+
 // Puts art into every holder of the document that lacks it, and names rune tiles drawn before
 // the catalogue came. Cheap enough to run after every render.
 export function paintIcons() {
@@ -75,7 +89,10 @@ export function paintIcons() {
     img.loading = 'lazy';
     // A failed image leaves the label and is asked for again at the next paint.
     img.addEventListener('error', () => img.remove());
-    img.addEventListener('load', () => holder.classList.add('has-art'));
+    img.addEventListener('load', () => {
+      holder.classList.add('has-art');
+      keepArt(url);
+    });
     img.src = url;
     holder.prepend(img);
   }

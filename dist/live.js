@@ -54,7 +54,7 @@ function laneLabel(position) {
 function offlineHtml() {
   let inner = "<p>League isn't running. This screen fills itself when you lock a champion.</p>";
   if (searchedPaths.length > 0) {
-    inner += '<details class="where"><summary>\u00a0Where this app looked</summary><ul>';
+    inner += '<details class="where"><summary>Where this app looked</summary><ul>';
     inner += searchedPaths.map((p) => '<li><code>' + escape(String(p)) + '</code></li>').join('');
     inner += '</ul>';
     if (clientSettings) {
@@ -77,7 +77,7 @@ function lockfileHtml(status) {
   return (
     '<div class="empty"><div>' +
     "<p>League is running, but this app can't read its lockfile.</p>" +
-    '<details class="where" open><summary>\u00a0What went wrong</summary>' +
+    '<details class="where" open><summary>What went wrong</summary>' +
     '<ul><li><code>' + escape(String(status.path ?? '')) + '</code></li></ul>' +
     '<p>' + escape(String(status.detail ?? '')) + '</p>' +
     '</details></div></div>'

@@ -142,7 +142,7 @@ test('each status kind: header, notice and whether it brings the Live screen for
       });
       assert.deepEqual(
         [fold.open, fold.summary, fold.path],
-        [true, '\u00a0What went wrong', 'C:/Riot/<lockfile>'],
+        [true, 'What went wrong', 'C:/Riot/<lockfile>'],
       );
       assert.match(fold.text, /Access denied & more/);
       assert.match(await h.text('#live-body'), /League is running, but this app can't read its lockfile\./);
@@ -300,7 +300,7 @@ test('the offline notice: the paths fold, the settings asked once and shown whil
       const d = document.querySelector('#live-body details.where');
       return d && { open: d.open, summary: d.querySelector('summary').textContent, paths: Array.from(d.querySelectorAll('li code'), (c) => c.textContent), text: d.textContent };
     });
-  assert.deepEqual(await fold(), { open: false, summary: '\u00a0Where this app looked', paths: searched, text: (await fold()).text });
+  assert.deepEqual(await fold(), { open: false, summary: 'Where this app looked', paths: searched, text: (await fold()).text });
   assert.doesNotMatch((await fold()).text, /Add its lockfile/);
   // The reply lands while offline: the fix appears; a null lockfile says nothing of it.
   await h.answer(asks[0].id, { configFile: '/home/u/.config/com.quillforge.desktop/providers.json', lockfile: null });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { driveScript, emit, pageSession, pngSize, shotPath } from './support.mjs';
+import { assertFoldRoom, driveScript, emit, inkRuns, pageSession, pngSize, shotPath } from './support.mjs';
 
 const session = pageSession();
 
@@ -264,22 +264,34 @@ describe('written classes', () => {
 });
 
 describe('fold', () => {
-  it('the open fold turns its sign alone; the no-break space before the summary text stays put', async () => {
+  it('the sign turns alone and keeps its room before the summary text, closed and open', async (t) => {
     const { page } = await session.open();
     await emit(page, 'lcu:status', { event: 'lockfileUnreadable', path: 'C:/Riot/lockfile', detail: 'Access denied' });
-    const read = () => page.evaluate(() => {
-      const summary = document.querySelector('#live-body details.where summary');
-      const sign = getComputedStyle(summary, '::before');
-      return { sign: sign.content, display: sign.display, turn: sign.transform, text: summary.textContent };
-    });
-    const open = await read();
-    await page.screenshot({ path: shotPath('chromium-fold-open.png') });
+    // What the sign's box computes to, and the room between its ink and the text's in a shot.
+    const read = async (name) => {
+      const seen = await page.evaluate(() => {
+        const summary = document.querySelector('#live-body details.where summary');
+        const sign = getComputedStyle(summary, '::before');
+        const r = summary.getBoundingClientRect();
+        return {
+          style: { sign: sign.content, display: sign.display, turn: sign.transform, text: summary.textContent },
+          box: { top: r.top, bottom: r.bottom, left: r.left, right: r.right },
+        };
+      });
+      const file = shotPath(name);
+      await page.screenshot({ path: file });
+      return { ...seen.style, runs: inkRuns(file, seen.box) };
+    };
+    const open = await read('chromium-fold-open.png');
     await page.evaluate(() => { document.querySelector('#live-body details.where').open = false; });
     await page.waitForTimeout(200);  // the turn back takes 110 ms
-    const closed = await read();
+    const closed = await read('chromium-fold-closed.png');
     const turned = 'matrix(0, 1, -1, 0, 0, 0)';
-    assert.deepEqual(open, { sign: '"\u203a"', display: 'inline-block', turn: turned, text: '\u00a0What went wrong' });
-    assert.deepEqual(closed, { ...open, turn: 'none' });
+    const style = ({ sign, display, turn, text }) => ({ sign, display, turn, text });
+    assert.deepEqual(style(open), { sign: '"\u203a"', display: 'inline-block', turn: turned, text: 'What went wrong' });
+    assert.deepEqual(style(closed), { ...style(open), turn: 'none' });
+    const room = assertFoldRoom(closed.runs, open.runs);
+    t.diagnostic(`room after the sign: ${room.closed} px closed, ${room.open} px open`);
   });
 });
 

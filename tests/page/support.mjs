@@ -6,6 +6,7 @@
 // route below and every other outside request is aborted; the WebKit run reaches the same origin
 // through this server acting as its proxy.
 
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -388,4 +389,81 @@ export function driveScript(result, catalog, askedOpponent) {
 export function pngSize(file) {
   const head = fs.readFileSync(file).subarray(16, 24);
   return { width: head.readUInt32BE(0), height: head.readUInt32BE(4) };
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG without interlacing, as both engines save them:
+// { width, height, at(x, y) } with at giving [r, g, b].
+export function readPng(file) {
+  const data = fs.readFileSync(file);
+  const { width, height } = pngSize(file);
+  const [depth, colour, , , interlace] = data.subarray(24, 29);
+  const channels = { 2: 3, 6: 4 }[colour];
+  if (depth !== 8 || !channels || interlace !== 0) throw new Error(`${file}: not an 8-bit RGB(A) PNG`);
+  const idat = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    if (data.toString('latin1', at + 4, at + 8) === 'IDAT') idat.push(data.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = pixels.subarray(y * stride, (y + 1) * stride);
+    const prior = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = prior[i];
+      const c = i >= channels ? prior[i - channels] : 0;
+      const paeth = () => {
+        const p = a + b - c;
+        const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      };
+      const predicted = [0, a, b, (a + b) >> 1, filter === 4 ? paeth() : 0][filter];
+      row[i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  return {
+    width,
+    height,
+    at: (x, y) => Array.from(pixels.subarray(y * stride + x * channels, y * stride + x * channels + 3)),
+  };
+}
+
+// The runs of columns that hold ink within a box of a screenshot (CSS pixels at scale 1): ink
+// is any pixel away from the colour at the box's left edge. [first, last] column each.
+export function inkRuns(file, box) {
+  const png = readPng(file);
+  const top = Math.ceil(box.top);
+  const bottom = Math.floor(box.bottom);
+  const ground = png.at(Math.ceil(box.left), Math.round((top + bottom) / 2));
+  const inked = (x) => {
+    for (let y = top; y < bottom; y++) {
+      if (png.at(x, y).some((v, i) => Math.abs(v - ground[i]) > 40)) return true;
+    }
+    return false;
+  };
+  const runs = [];
+  for (let x = Math.ceil(box.left); x < Math.floor(box.right); x++) {
+    if (!inked(x)) continue;
+    const last = runs.at(-1);
+    if (last && last[1] === x - 1) last[1] = x;
+    else runs.push([x, x]);
+  }
+  return runs;
+}
+
+
+// The fold's sign has room of its own before the summary text, and the same room whether it
+// points at the text (closed) or down (open): the columns of ink between the sign's run and the
+// first letter's, in the summary's row, differ by at most one pixel.
+export function assertFoldRoom(closedRuns, openRuns) {
+  const room = (runs) => runs[1][0] - runs[0][1] - 1;
+  const [closed, open] = [room(closedRuns), room(openRuns)];
+  assert.ok(closed >= 3 && open >= 3, `room after the sign: ${closed} px closed, ${open} px open`);
+  assert.ok(Math.abs(closed - open) <= 1, `room after the sign: ${closed} px closed, ${open} px open`);
+  return { closed, open };
 }

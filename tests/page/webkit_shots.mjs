@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { WATCH, driveScript, pngSize, shotPath, startServer, staticHostScript } from './support.mjs';
+import { WATCH, assertFoldRoom, driveScript, inkRuns, pngSize, shotPath, startServer, staticHostScript } from './support.mjs';
 
 const CATALOGUE = catalogue();
 let server;
@@ -25,15 +25,35 @@ before(async () => {
     check_update: { ok: null },
   }));
   fs.writeFileSync(path.join(dir, 'drive.js'), driveScript(fullBuild(), CATALOGUE));
+  for (const open of [true, false]) fs.writeFileSync(path.join(dir, `fold-${open}.js`), foldScript(open));
 });
 after(async () => {
   await server?.close();
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
-function shoot(out) {
+// The lockfile notice with its fold open or closed, once the turn has ended: the summary's text
+// and box.
+function foldScript(open) {
+  return `
+    window.__QUILLFORGE_DISPATCH__('lcu:status', { event: 'lockfileUnreadable', path: 'C:/Riot/lockfile', detail: 'Access denied' });
+    // Held by the bridge until the page's modules have run, which may be after the load.
+    const until = Date.now() + 8000;
+    let summary;
+    while (!(summary = document.querySelector('#live-body details.where summary')) && Date.now() < until) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    summary.parentElement.open = ${open};
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const r = summary.getBoundingClientRect();
+    return JSON.stringify({ text: summary.textContent, box: { top: r.top, bottom: r.bottom, left: r.left, right: r.right } });
+  `;
+}
+
+function shoot(out, drive = 'drive.js') {
   const args = ['--url', server.url, '--proxy', server.origin, '--init', path.join(dir, 'init.js'),
-    '--drive', path.join(dir, 'drive.js'), '--out', out];
+    '--drive', path.join(dir, drive), '--out', out];
   const env = { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
   return new Promise((resolve, reject) => {
     execFile(process.env.QF_WEBKIT_SHOT, args, { env, timeout: 60000 }, (error, stdout, stderr) => {
@@ -58,3 +78,16 @@ for (const [name, mode] of [['webkit-build-art.png', 'serve'], ['webkit-build-no
     else assert.equal(report.images, 0);
   });
 }
+
+it('turns the fold\'s sign alone, with the same room before the summary text closed and open', async (t) => {
+  const runs = {};
+  for (const open of [false, true]) {
+    const out = shotPath(`webkit-fold-${open ? 'open' : 'closed'}.png`);
+    fs.rmSync(out, { force: true });
+    const report = await shoot(out, `fold-${open}.js`);
+    assert.equal(report.text, 'What went wrong');
+    runs[open] = inkRuns(out, report.box);
+  }
+  const room = assertFoldRoom(runs[false], runs[true]);
+  t.diagnostic(`room after the sign: ${room.closed} px closed, ${room.open} px open`);
+});

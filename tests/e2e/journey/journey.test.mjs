@@ -640,7 +640,7 @@ test('a crashed web process: the page comes back with what it showed, and hears 
   await lcu.command({ cmd: 'session', data: null });
 });
 
-test('art: each image is asked for once per run, over game readings and keystrokes', async (t) => {
+test('art: each image is asked for once per run, over keystrokes, a lock, game readings and keystrokes again', async (t) => {
   await stopProgram();
   const ddragon = await startDataDragon();
   const art = await startArtProxy();
@@ -650,11 +650,35 @@ test('art: each image is asked for once per run, over game readings and keystrok
     live.state.game = null;
     await lcu.command({ cmd: 'session', data: null });
   });
-  await lcu.command({ cmd: 'session', data: session(ZYRA) });
   window = await launchProgram({ ddragon: ddragon.url, artProxy: art.origin });
+  await shows((r) => r.pill === 'Connected' && r.source !== null && r.banner !== null, 'the connected client and the update offer');
+  // The roster comes with the catalogue that start-up asks for.
+  await until(() => window.evaluate("return document.getElementById('roster').options.length > 0;"), 'the roster');
+
+  // The champion box's match list draws a portrait for every match, at every keystroke.
+  async function typeInChampionBox(presses) {
+    for (const [press, typed] of presses) {
+      if (press.length === 1) window.type(press);
+      else window.key(press);
+      await until(() => window.evaluate(`return document.getElementById('champ').value === ${JSON.stringify(typed)}
+        && !document.getElementById('suggest').hidden;`), `the matches of "${typed}"`);
+      await window.artSettled();
+    }
+  }
+  await window.click('#champ');
+  await typeInChampionBox([['a', 'a'], ['h', 'ah']]);
+  const typedFirst = art.art.requests.length;
+  assert.ok(typedFirst >= 2, `${typedFirst} portraits asked for`);
+  await window.shot('art-search-before-the-game');
+
+  // The lock: the Live screen comes forward with the build and its art.
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Create', data: session(0) });
+  await shows((r) => r.pill === 'In select', 'champ select');
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Update', data: session(ZYRA) });
   await shows((r) => r.pill === 'Locked' && r.blocks.includes('Core build') && r.images > 0, 'the locked build with art');
   const first = await window.artSettled();
   assert.ok(first.shown >= 10, `${first.shown} images shown`);
+  await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
 
   // Six readings of the game, each with the player's first item gone, so that every one changes
   // the gold figure and the Live body is drawn anew.
@@ -676,22 +700,20 @@ test('art: each image is asked for once per run, over game readings and keystrok
   const readings = art.art.requests.length;
   await window.shot('art-in-game');
 
-  // The champion box's match list draws a portrait for every match, at every keystroke.
+  // Back on Search after the game's readings: the box emptied, then typed into again.
   await window.click('.modes [data-go="search"]');
   await window.click('#champ');
-  for (const [press, typed] of [['a', 'a'], ['h', 'ah'], ['r', 'ahr'], ['i', 'ahri'], ['BackSpace', 'ahr'], ['BackSpace', 'ah']]) {
-    if (press.length === 1) window.type(press);
-    else window.key(press);
-    await until(() => window.evaluate(`return document.getElementById('champ').value === ${JSON.stringify(typed)}
-      && !document.getElementById('suggest').hidden;`), `the matches of "${typed}"`);
-    await window.artSettled();
-  }
-  await window.shot('art-search');
+  window.key('ctrl+a');
+  window.key('BackSpace');
+  await until(() => window.evaluate("return document.getElementById('champ').value === '';"), 'the champion box emptied');
+  await typeInChampionBox([['a', 'a'], ['h', 'ah'], ['r', 'ahr'], ['i', 'ahri'], ['BackSpace', 'ahr'], ['BackSpace', 'ah']]);
+  await window.shot('art-search-after-the-game');
 
   const asked = new Map();
   for (const p of art.art.requests) asked.set(p, (asked.get(p) ?? 0) + 1);
-  const portraits = art.art.requests.slice(readings).filter((p) => p.includes('/img/champion/'));
-  t.diagnostic(`image requests: ${readings} over the build and six readings, ${art.art.requests.length - readings} ` +
-    `while typing (${portraits.length} portraits); ${asked.size} distinct images`);
+  const portraits = (from, to) => art.art.requests.slice(from, to).filter((p) => p.includes('/img/champion/')).length;
+  t.diagnostic(`image requests: ${typedFirst} while typing first (${portraits(0, typedFirst)} portraits), ` +
+    `${readings - typedFirst} over the lock, the build and six readings, ${art.art.requests.length - readings} ` +
+    `while typing again (${portraits(readings)} portraits); ${asked.size} distinct images`);
   assert.deepEqual([...asked].filter(([, n]) => n > 1), []);
 });
