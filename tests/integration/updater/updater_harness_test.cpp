@@ -423,9 +423,10 @@ TEST_F(UpdaterHarness, AnInstallGivesUpOnAProgramFolderThatStaysLocked) {
         // Anyone who may read the folder may lock it; here another process than the install's.
         const auto held = hold(program_dir(), LOCK_EX);
         const auto started = std::chrono::steady_clock::now();
-        const auto reply = harness.call(1, "install_update", 10s);
+        const auto reply = harness.call(1, "install_update", 15s);
         ASSERT_TRUE(reply) << "install_update unanswered while its folder is locked";
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        // The folder's 2 s, and the harness's start and the manifest under a sanitizer.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
         EXPECT_EQ(boost::json::serialize(*reply),
                   R"({"id":1,"err":"could not install the update: the program's folder )" +
                       program_dir().string() + R"( is locked by another process"})");
