@@ -6,24 +6,33 @@ if(NOT TARGET quillforge)
 endif()
 include(GNUInstallDirs)
 
-# The entry starts the program by its full path, which only the install knows (--prefix); it is
-# written first, so that a prefix it cannot name gets nothing installed.
+# The variables below stay in this block.
+block()
+# The source tree of this file, also when a test project includes it.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
+
+# The entry starts the program by its full path, which only the install knows (--prefix, and the
+# folder it runs in for a relative one); it is written first, so that a path it cannot name gets
+# nothing installed.
 set(entry ${PROJECT_BINARY_DIR}/${QF_APP_ID}.desktop)
 install(CODE "
-  set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quillforge\")
-  set(TEMPLATE \"${PROJECT_SOURCE_DIR}/icons/desktop-entry.in\")
-  set(ENTRY \"${entry}\")
-  set(NAME \"${PROJECT_NAME}\")
-  set(COMMENT \"${PROJECT_DESCRIPTION}\")
-  set(APP_ID \"${QF_APP_ID}\")
-  include(\"${PROJECT_SOURCE_DIR}/tools/desktop_entry.cmake\")")
+  include([==[${source}/tools/desktop_entry.cmake]==])
+  qf_write_desktop_entry(
+    PREFIX \"\${CMAKE_INSTALL_PREFIX}\"
+    BINDIR [==[${CMAKE_INSTALL_BINDIR}]==]
+    TEMPLATE [==[${source}/icons/desktop-entry.in]==]
+    ENTRY [==[${entry}]==]
+    NAME [==[${PROJECT_NAME}]==]
+    COMMENT [==[${PROJECT_DESCRIPTION}]==]
+    APP_ID [==[${QF_APP_ID}]==])")
 install(TARGETS quillforge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 foreach(icon IN ITEMS "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
   list(GET icon 0 file)
   list(GET icon 1 size)
-  install(FILES ${PROJECT_SOURCE_DIR}/icons/${file}
+  install(FILES ${source}/icons/${file}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps RENAME ${QF_APP_ID}.png)
 endforeach()
 
 install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endblock()

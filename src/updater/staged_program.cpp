@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -55,11 +56,34 @@ int flock_retrying(int fd, int operation) {
 
 // The folder's lock orders sweeps against creations: a creation holds it shared from before its
 // file appears until the file is locked, a sweep holds it exclusively, so a sweep never meets a
-// file whose install has not locked it yet.
-platform::Fd lock_folder(const fs::path& folder, int operation) {
+// file whose install has not locked it yet. Never waits: error EWOULDBLOCK while another holds
+// it; no descriptor where the folder cannot be opened or locked, as no sweep runs there.
+std::expected<platform::Fd, int> lock_folder(const fs::path& folder, int operation) {
     platform::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid() && flock_retrying(fd.get(), operation) != 0) return platform::Fd();
+    if (fd.valid() && flock_retrying(fd.get(), operation | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return std::unexpected(EWOULDBLOCK);
+        return platform::Fd();
+    }
     return fd;
+}
+
+// A sweep holds the folder only for moments, so a creation tries again after short pauses; a lock
+// held for all of `patience` is not a sweep's (anyone who may read the folder may lock it).
+std::expected<platform::Fd, std::string> lock_folder_for_creation(
+    const fs::path& folder, std::chrono::steady_clock::duration patience) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::chrono::steady_clock::duration longest_pause = 100ms;
+    for (std::chrono::steady_clock::duration pause = 5ms;;
+         pause = std::min(2 * pause, longest_pause)) {
+        auto lock = lock_folder(folder, LOCK_SH);
+        if (lock) return std::move(*lock);
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= 0s)
+            return std::unexpected(fmt::format(
+                "the program's folder {} is locked by another process", folder.string()));
+        std::this_thread::sleep_for(std::min(pause, left));
+    }
 }
 
 std::vector<std::string> staged_names(int folder, std::string_view prefix) {
@@ -103,20 +127,21 @@ bool can_replace(const fs::path& program) {
 
 void remove_stale_staged_files(const fs::path& program) {
     // Never waits: while another install creates its file, its sweep or a later one does this.
-    const auto folder = lock_folder(folder_of(program), LOCK_EX | LOCK_NB);
-    if (!folder.valid()) return;
-    for (const auto& name : staged_names(folder.get(), staged_prefix(program)))
-        remove_if_stale(folder.get(), name);
+    const auto folder = lock_folder(folder_of(program), LOCK_EX);
+    if (!folder || !folder->valid()) return;
+    for (const auto& name : staged_names(folder->get(), staged_prefix(program)))
+        remove_if_stale(folder->get(), name);
 }
 
-std::expected<StagedProgram, std::string> StagedProgram::create(const fs::path& program) {
+std::expected<StagedProgram, std::string> StagedProgram::create(
+    const fs::path& program, std::chrono::steady_clock::duration patience) {
     remove_stale_staged_files(program);
 
     const auto pattern = folder_of(program) / (staged_prefix(program) + "XXXXXX");
     std::vector<char> name(pattern.native().begin(), pattern.native().end());
     name.push_back('\0');
-    // Waits only for a sweep that runs now. Where the folder cannot be locked no sweep runs.
-    const auto folder = lock_folder(folder_of(program), LOCK_SH);
+    const auto folder = lock_folder_for_creation(folder_of(program), patience);
+    if (!folder) return std::unexpected(folder.error());
     // mkostemp makes the file with mode 0600 and O_EXCL under a random name.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)

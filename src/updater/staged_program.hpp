@@ -8,6 +8,7 @@
 // (flock) for as long as its install runs, and `remove_stale_staged_files` removes the files
 // that no install holds.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -19,8 +20,10 @@ namespace qf::updater {
 class StagedProgram {
 public:
     // Removes the stale files of earlier installs, then creates the temporary file beside
-    // `program`, locked. Error: the step and the system's text.
-    static std::expected<StagedProgram, std::string> create(const std::filesystem::path& program);
+    // `program`, locked. Blocks: it waits for the folder's lock in short pauses, at most
+    // `patience`. Error: the step and the system's text, or that the folder stayed locked.
+    static std::expected<StagedProgram, std::string> create(
+        const std::filesystem::path& program, std::chrono::steady_clock::duration patience);
 
     StagedProgram(StagedProgram&& other) noexcept;
     StagedProgram& operator=(StagedProgram&&) = delete;

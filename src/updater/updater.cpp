@@ -9,6 +9,7 @@
 #include "net/download.hpp"
 #include "net/http_client.hpp"
 #include "net/status.hpp"
+#include "runtime/runtime.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 #include "updater/staged_program.hpp"
@@ -137,7 +138,12 @@ asio::awaitable<std::expected<void, UpdateError>> Updater::install(asio::any_io_
         co_return std::unexpected(
             error(UpdateErrorKind::SignatureInvalid, describe_minisign_error(signature.error())));
 
-    auto staged = StagedProgram::create(*settings_.program_file);
+    // Its folder's lock may take a moment.
+    auto create = [program = *settings_.program_file,
+                   patience = settings_.limits.folder_lock_timeout] {
+        return StagedProgram::create(program, patience);
+    };
+    auto staged = co_await runtime::run_blocking(blocking, create);
     if (!staged) co_return std::unexpected(error(UpdateErrorKind::Install, staged.error()));
 
     auto downloader = net::Downloader::create(

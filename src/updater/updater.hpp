@@ -35,6 +35,9 @@ struct UpdateLimits {
     // The longest the download may go without a byte.
     std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(60);
     std::uint64_t max_download = 512ULL * 1024 * 1024;
+    // The longest an install waits for the program folder's lock, which another install's sweep
+    // holds for moments.
+    std::chrono::steady_clock::duration folder_lock_timeout = std::chrono::seconds(2);
 };
 
 // Starts `program` (the installed file) in place of this process. Returns only when it could
@@ -82,8 +85,8 @@ public:
 
     // Downloads the offer into a temporary file beside the program file, checks its signature
     // against the configured key and only then makes it executable and renames it over the
-    // program file. On any failure the program file is left as it was. The file is read back
-    // and checked on `blocking` (up to the size cap, hashed whole).
+    // program file. On any failure the program file is left as it was. The file is made, read
+    // back and checked on `blocking` (up to the size cap, hashed whole).
     boost::asio::awaitable<std::expected<void, UpdateError>> install(
         boost::asio::any_io_executor executor, boost::asio::any_io_executor blocking,
         const UpdateOffer& offer) const;

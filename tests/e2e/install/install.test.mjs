@@ -75,9 +75,7 @@ test('the desktop entry validates and names the installed program and its icon',
   const file = path.join(prefix, ENTRY);
   const checked = spawnSync(VALIDATE, [file], { encoding: 'utf8' });
   assert.equal(checked.status, 0, checked.stdout + checked.stderr);
-  // Hints are advice (two main categories are asked for); warnings and errors are faults.
-  const faults = (checked.stdout + checked.stderr).split('\n').filter((l) => / (error|warning): /.test(l));
-  assert.deepEqual(faults, []);
+  assert.equal(checked.stdout + checked.stderr, '', 'no errors, warnings or hints');
   assert.deepEqual(entryKeys(fs.readFileSync(file, 'utf8')), {
     Type: 'Application',
     Name: 'quillforge',
@@ -85,7 +83,7 @@ test('the desktop entry validates and names the installed program and its icon',
     Exec: `"${path.join(prefix, 'bin/quillforge')}"`,
     Icon: APP_ID,
     Terminal: 'false',
-    Categories: 'Game;Utility;',
+    Categories: 'Game;',
     StartupWMClass: APP_ID,
   });
 });

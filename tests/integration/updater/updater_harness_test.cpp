@@ -18,6 +18,7 @@
 #include "harness_env.hpp"
 #include "harness_process.hpp"
 #include "harness_session.hpp"
+#include "held_lock.hpp"
 #include "loopback_server.hpp"
 #include "minisign_tool.hpp"
 #include "net/basic_auth.hpp"
@@ -412,6 +413,37 @@ TEST_F(UpdaterHarness, AStartLeavesTheFileOfAnInstallRunningInAnotherProcess) {
     EXPECT_TRUE(install.harness->next_event("harness:restart"));
     EXPECT_EQ(read_file(program()), artefact);
     EXPECT_EQ(install.harness->finish(), 0);
+    EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
+}
+
+TEST_F(UpdaterHarness, AnInstallGivesUpOnAProgramFolderThatStaysLocked) {
+    offer(signature("good"));
+    HarnessSession harness(env_, update_flags(), root_);
+    {
+        // Anyone who may read the folder may lock it; here another process than the install's.
+        const auto held = hold(program_dir(), LOCK_EX);
+        const auto started = std::chrono::steady_clock::now();
+        const auto reply = harness.call(1, "install_update", 15s);
+        ASSERT_TRUE(reply) << "install_update unanswered while its folder is locked";
+        // The folder's 2 s, and the harness's start and the manifest under a sanitizer.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+        EXPECT_EQ(boost::json::serialize(*reply),
+                  R"({"id":1,"err":"could not install the update: the program's folder )" +
+                      program_dir().string() + R"( is locked by another process"})");
+        EXPECT_THAT(host_.targets(), ElementsAre("/latest.json"));
+        expect_untouched();
+    }
+    // A lock held for a moment, as another install's sweep holds it, is waited out.
+    std::optional<platform::Fd> sweep(hold(program_dir(), LOCK_EX));
+    std::thread release([&sweep] {
+        std::this_thread::sleep_for(300ms);
+        sweep.reset();
+    });
+    harness.send({{"id", 2}, {"cmd", "install_update"}});
+    EXPECT_TRUE(harness.next_event("harness:restart"));
+    release.join();
+    EXPECT_EQ(read_file(program()), artefact);
+    EXPECT_EQ(harness.finish(), 0);
     EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
 }
 

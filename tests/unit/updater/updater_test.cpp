@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "held_lock.hpp"
 #include "json/read_error.hpp"
 #include "minisign_tool.hpp"
 #include "net/basic_auth.hpp"
@@ -302,12 +304,14 @@ protected:
         return st.st_mode & 07777;
     }
     fs::path dir_, program_;
+    // How long a creation waits for the folder's lock.
+    static constexpr std::chrono::seconds patience{2};
 };
 
 TEST_F(StagedProgramTest, IsPrivateUntilCommittedThenReplacesTheProgramFile) {
     test::write_file(program_, "old");
     ::chmod(program_.c_str(), 0750);
-    auto staged = StagedProgram::create(program_);
+    auto staged = StagedProgram::create(program_, patience);
     ASSERT_TRUE(staged) << staged.error();
     EXPECT_EQ(staged->path().parent_path(), dir_);
     EXPECT_EQ(mode_of(staged->path()), 0600u);
@@ -326,8 +330,8 @@ TEST_F(StagedProgramTest, IsPrivateUntilCommittedThenReplacesTheProgramFile) {
 TEST_F(StagedProgramTest, LeavesNothingBehindWhenNotCommitted) {
     test::write_file(program_, "old");
     {
-        auto first = StagedProgram::create(program_);
-        auto second = StagedProgram::create(program_);
+        auto first = StagedProgram::create(program_, patience);
+        auto second = StagedProgram::create(program_, patience);
         ASSERT_TRUE(first && second);
         EXPECT_NE(first->path(), second->path());
         ASSERT_TRUE(first->append("partial"));
@@ -336,11 +340,11 @@ TEST_F(StagedProgramTest, LeavesNothingBehindWhenNotCommitted) {
     EXPECT_EQ(test::read_file(program_), "old");
     // A program file that does not exist yet gets 0755.
     const auto fresh = dir_ / "fresh";
-    auto staged = StagedProgram::create(fresh);
+    auto staged = StagedProgram::create(fresh, patience);
     ASSERT_TRUE(staged && staged->commit());
     EXPECT_EQ(mode_of(fresh), 0755u);
     // No folder, no file.
-    auto missing = StagedProgram::create(dir_ / "no-folder" / "program");
+    auto missing = StagedProgram::create(dir_ / "no-folder" / "program", patience);
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error(), HasSubstr("creating a temporary file beside the program: No such "
                                            "file or directory (os error 2)"));
@@ -352,16 +356,11 @@ TEST_F(StagedProgramTest, LeavesNothingBehindWhenNotCommitted) {
 const std::vector<std::string> stale_names = {".quillforge.AppImage.update-a1B2c3",
                                               ".quillforge.AppImage.update-ZZZZZZ"};
 
-// An advisory lock on `path` held as long as the descriptor lives, as an install holds its file.
-platform::Fd hold(const fs::path& path, int operation = LOCK_EX) {
-    platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    EXPECT_TRUE(fd.valid() && ::flock(fd.get(), operation) == 0) << path;
-    return fd;
-}
+using test::hold;
 
 TEST_F(StagedProgramTest, TheNextInstallRemovesOnlyTheFilesNoRunningInstallHolds) {
     test::write_file(program_, "old");
-    auto running = StagedProgram::create(program_);
+    auto running = StagedProgram::create(program_, patience);
     ASSERT_TRUE(running) << running.error();
     ASSERT_TRUE(running->append("half of it"));
 
@@ -397,7 +396,7 @@ TEST_F(StagedProgramTest, TheNextInstallRemovesOnlyTheFilesNoRunningInstallHolds
         ASSERT_EQ(::chown((dir_ / kept.back()).c_str(), 65534, 65534), 0);
     }
 
-    auto next = StagedProgram::create(program_);
+    auto next = StagedProgram::create(program_, patience);
     ASSERT_TRUE(next) << next.error();
     kept.push_back(next->path().filename());
     std::sort(kept.begin(), kept.end());
@@ -422,6 +421,22 @@ TEST_F(StagedProgramTest, AStartRemovesStaleFilesButNotWhileAnInstallIsCreatingO
     EXPECT_EQ(names(), std::vector<std::string>{"quillforge.AppImage"});
     // A folder that does not exist is no error.
     remove_stale_staged_files(dir_ / "no-folder" / "program");
+}
+
+TEST_F(StagedProgramTest, AFolderLockedForAllOfItsPatienceFailsTheCreation) {
+    test::write_file(program_, "old");
+    for (const auto& name : stale_names) test::write_file(dir_ / name, "partial");
+    const auto held = hold(dir_, LOCK_EX);
+    const auto started = std::chrono::steady_clock::now();
+    auto refused = StagedProgram::create(program_, std::chrono::milliseconds(300));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "the program's folder " + dir_.string() + " is locked by another process");
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    // Nothing made, nothing swept.
+    EXPECT_EQ(names().size(), 3u);
 }
 
 // ---- the program file and the restart ----------------------------------------------------
