@@ -17,6 +17,8 @@
 namespace qf {
 namespace {
 
+using runtime::Next;
+
 void emit_game_state(const shell::AppHandle& app, const GameState& state) {
     json::Writer writer(128);
     write_game_state(writer, state);
@@ -27,18 +29,19 @@ std::optional<std::string> copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// One reading: its lookup when the triple is new, then its state. False when the tag files do
-// not load: the loop ends.
-boost::asio::awaitable<bool> handle_reading(GameStateLoopConfig& config,
+// One reading: its lookup when the triple is new, then its state. `owed` holds the lookup's
+// build from its start until it is sent. The loop stops when the tag files do not load.
+boost::asio::awaitable<Next> handle_reading(GameStateLoopConfig& config,
+                                            std::optional<LiveBuild>& owed,
                                             live::LiveSnapshot reading) {
     if (!reading) {
         emit_game_state(config.app, GameState{});
-        co_return true;
+        co_return Next::go_on;
     }
     auto store = co_await recommend::load_tag_store_once();
     if (!store) {
         platform::log_line(recommend::describe_tag_store_failure(store.error()));
-        co_return false;
+        co_return Next::stop;
     }
     GameState state{std::make_unique<PlayingState>(build_playing_state(**store, *reading))};
     reading.reset();  // the reading is handled; release it before the lookup
@@ -51,14 +54,25 @@ boost::asio::awaitable<bool> handle_reading(GameStateLoopConfig& config,
                                   : std::nullopt;
         if (co_await remember_lookup(*config.last_lookup, *playing.champion_key, position,
                                      opponent)) {
+            owed = unanswered_live_build(*playing.champion_key, position);
             auto build = co_await lookup_live_build(std::nullopt, *config.service,
                                                     *playing.champion_key, position, opponent);
             if (build.error) co_await forget_lookup(*config.last_lookup);
             emit_live_build(config.app, std::move(build));
+            owed.reset();
         }
     }
     emit_game_state(config.app, state);
-    co_return true;
+    co_return Next::go_on;
+}
+
+// The next reading and its handling; the loop stops when the watcher is gone and its queue is
+// drained.
+boost::asio::awaitable<Next> take_reading(GameStateLoopConfig& config,
+                                          std::optional<LiveBuild>& owed) {
+    auto reading = co_await config.snapshots.receive();
+    if (!reading) co_return Next::stop;
+    co_return co_await handle_reading(config, owed, std::move(*reading));
 }
 
 }  // namespace
@@ -118,16 +132,10 @@ PlayingState build_playing_state(const recommend::TagStore& store,
 }
 
 boost::asio::awaitable<void> run_game_state_loop(GameStateLoopConfig config) {
-    while (auto reading = co_await config.snapshots.receive()) {
-        if (const auto going_on =
-                co_await runtime::guarded_pass(handle_reading(config, std::move(*reading)))) {
-            if (!*going_on) co_return;
-            continue;
-        }
-        // A reading whose handling threw may have left its triple recorded: forgotten, as a
-        // failed lookup is, so that the next reading looks it up again.
-        co_await forget_lookup(*config.last_lookup);
-    }
+    std::optional<LiveBuild> owed;
+    co_await runtime::run_passes(
+        [&] { return take_reading(config, owed); },
+        [&] { return settle_failed_pass(config.app, *config.last_lookup, owed); });
 }
 
 }  // namespace qf

@@ -34,8 +34,9 @@ PlayingState build_playing_state(const recommend::TagStore& store,
                                  const live::GameSnapshot& snapshot);
 
 // Runs until the live game watcher is gone and its queue is drained, or the tag files do not
-// load. A reading whose handling throws is logged as a task failure and its triple forgotten;
-// the loop takes the next reading.
+// load. A reading whose handling throws is logged as a task failure and its triple forgotten; a
+// lookup it started whose build was not sent yet gets it with the error of a lookup that ended
+// without an answer. Then the loop takes the next reading.
 boost::asio::awaitable<void> run_game_state_loop(GameStateLoopConfig config);
 
 }  // namespace qf

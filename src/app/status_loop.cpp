@@ -18,6 +18,7 @@ namespace qf {
 namespace {
 
 using lcu::LcuStatus;
+using runtime::Next;
 
 // What the loop keeps between statuses for its advice.
 struct ChampSelectMemory {
@@ -30,6 +31,13 @@ struct ChampSelectMemory {
     }
 };
 
+// What the loop keeps from one status to the next.
+struct LoopState {
+    ChampSelectMemory memory;
+    // The lock's build, from the lock's status until the build is sent.
+    std::optional<LiveBuild> owed;
+};
+
 void emit_status(const shell::AppHandle& app, const LcuStatus& status) {
     json::Writer writer(128);
     lcu::write_lcu_status(writer, status);
@@ -38,7 +46,7 @@ void emit_status(const shell::AppHandle& app, const LcuStatus& status) {
 
 // Champion select looks up on every lock; the record only tells the game-state loop what was
 // looked up last.
-boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config,
+boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config, LoopState& state,
                                           const LcuStatus::Locked& locked) {
     co_await remember_lookup(*config.last_lookup, locked.champion_key, locked.assigned_position,
                              std::nullopt);
@@ -49,6 +57,7 @@ boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config,
                                             locked.assigned_position, std::nullopt);
     if (build.error) co_await forget_lookup(*config.last_lookup);
     emit_live_build(config.app, std::move(build));
+    state.owed.reset();
 }
 
 std::vector<const recommend::ChampionTags*> tagged(const recommend::TagStore& store,
@@ -59,30 +68,33 @@ std::vector<const recommend::ChampionTags*> tagged(const recommend::TagStore& st
     return out;
 }
 
-// The advice step, once a champion is locked and both teams are known. False when the tag
-// files do not load: the loop ends.
-boost::asio::awaitable<bool> advise(const StatusLoopConfig& config,
+// The advice step, once a champion is locked and both teams are known. The loop stops when the
+// tag files do not load.
+boost::asio::awaitable<Next> advise(const StatusLoopConfig& config,
                                     const ChampSelectMemory& memory) {
-    if (!memory.locked_champion || !memory.composition) co_return true;
+    if (!memory.locked_champion || !memory.composition) co_return Next::go_on;
     auto store = co_await recommend::load_tag_store_once();
     if (!store) {
         platform::log_line(recommend::describe_tag_store_failure(store.error()));
-        co_return false;
+        co_return Next::stop;
     }
     auto advice = champion_select_advice(**store, *memory.locked_champion, *memory.composition);
-    if (!advice) co_return true;
+    if (!advice) co_return Next::go_on;
     json::Writer writer(128);
     write_lcu_suggestions(writer, *advice);
     config.app.emit("lcu:suggestions", std::move(writer).take());
-    co_return true;
+    co_return Next::go_on;
 }
 
-// One status, from its record to its advice. False when the tag files do not load: the loop
-// ends.
-boost::asio::awaitable<bool> handle_status(StatusLoopConfig& config, ChampSelectMemory& memory,
+// One status, from its record to its advice. The loop stops when the tag files do not load.
+boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, LoopState& state,
                                            LcuStatus status) {
+    auto& memory = state.memory;
     config.latest->store(status);
     emit_status(config.app, status);
+    // Told of a lock, the page looks its champion up until a build comes.
+    if (const auto* locked = std::get_if<LcuStatus::Locked>(&status.value))
+        state.owed = unanswered_live_build(locked->champion_key, locked->assigned_position);
     const auto kind = status.kind();
     if (config.client_present.receiver_count() > 0)
         config.client_present.send(kind != LcuStatus::Kind::ClientOffline);
@@ -103,7 +115,7 @@ boost::asio::awaitable<bool> handle_status(StatusLoopConfig& config, ChampSelect
         case LcuStatus::Kind::Locked: {
             const auto& locked = std::get<LcuStatus::Locked>(status.value);
             memory.locked_champion = locked.champion_id;
-            co_await look_up_lock(config, locked);
+            co_await look_up_lock(config, state, locked);
             co_return co_await advise(config, memory);
         }
         case LcuStatus::Kind::CompChanged:
@@ -113,7 +125,15 @@ boost::asio::awaitable<bool> handle_status(StatusLoopConfig& config, ChampSelect
             memory.clear();  // the recorded lookup stays for the match that follows
             break;
     }
-    co_return true;
+    co_return Next::go_on;
+}
+
+// The next status and its handling; the loop stops when the watcher is gone and its queue is
+// drained.
+boost::asio::awaitable<Next> take_status(StatusLoopConfig& config, LoopState& state) {
+    auto status = co_await config.events.receive();
+    if (!status) co_return Next::stop;
+    co_return co_await handle_status(config, state, std::move(*status));
 }
 
 }  // namespace
@@ -136,17 +156,10 @@ std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& 
 }
 
 boost::asio::awaitable<void> run_status_loop(StatusLoopConfig config) {
-    ChampSelectMemory memory;
-    while (auto status = co_await config.events.receive()) {
-        if (const auto going_on =
-                co_await runtime::guarded_pass(handle_status(config, memory, std::move(*status)))) {
-            if (!*going_on) co_return;
-            continue;
-        }
-        // A status whose handling threw may have left its lookup recorded: forgotten, as a
-        // failed lookup is, so that the next trigger tries again.
-        co_await forget_lookup(*config.last_lookup);
-    }
+    LoopState state;
+    co_await runtime::run_passes(
+        [&] { return take_status(config, state); },
+        [&] { return settle_failed_pass(config.app, *config.last_lookup, state.owed); });
 }
 
 }  // namespace qf

@@ -40,8 +40,9 @@ std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& 
 
 // Runs until the League client watcher is gone and its queue is drained, or the tag files do
 // not load; then releases every handle, which closes `client_present`. A status whose handling
-// throws is logged as a task failure and the recorded lookup forgotten; the loop takes the next
-// status.
+// throws is logged as a task failure and the recorded lookup forgotten; a lock whose build was
+// not sent yet gets it with the error of a lookup that ended without an answer. Then the loop
+// takes the next status.
 boost::asio::awaitable<void> run_status_loop(StatusLoopConfig config);
 
 }  // namespace qf

@@ -19,6 +19,7 @@ namespace qf::lcu {
 namespace {
 
 constexpr auto receiver_gone = runtime::Delivery::receiver_gone;
+using runtime::Next;
 
 bool is_delete(std::string_view event_type) { return text::ascii_iequals(event_type, "delete"); }
 
@@ -109,12 +110,16 @@ struct WatcherState {
     bool connected = false;
 };
 
-enum class Next : std::uint8_t { retry, reconnect, stop };
+// The pause after a search; then the task stops if the receiver went away meanwhile.
+boost::asio::awaitable<Next> rest(const LcuWatcherConfig& config,
+                                  std::chrono::steady_clock::duration duration) {
+    co_await pause(duration);
+    co_return config.events.is_closed() ? Next::stop : Next::go_on;
+}
 
-// One search and what follows from it: a status, or a connection attempt that runs until the
-// connection ends.
+// One search and what follows from it, up to its pause: a status, or a connection attempt that
+// runs until the connection ends.
 boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState& state) {
-    if (config.before_search) config.before_search();
     auto lookup = find_lockfile(config.lockfile_path, state.candidates);
     auto* found = std::get_if<FoundLockfile>(&lookup);
     if (!found) {
@@ -135,7 +140,7 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
                     co_return Next::stop;
             }
         }
-        co_return Next::retry;
+        co_return co_await rest(config, config.retry_pause);
     }
 
     // The attempt before is settled here rather than after it, so that one that threw counts
@@ -163,19 +168,16 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
             receiver_gone)
             co_return Next::stop;
     }
-    co_return Next::reconnect;
+    co_return co_await rest(config, config.reconnect_pause);
 }
 
 }  // namespace
 
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config) {
     WatcherState state;
-    while (true) {
-        const auto next = co_await runtime::guarded_pass(search_once(config, state));
-        if (next == Next::stop) co_return;
-        co_await pause(next == Next::reconnect ? config.reconnect_pause : config.retry_pause);
-        if (config.events.is_closed()) co_return;
-    }
+    // A search that threw is followed by the pause of one that found nothing.
+    co_await runtime::run_passes([&] { return search_once(config, state); },
+                                 [&] { return rest(config, config.retry_pause); });
 }
 
 }  // namespace qf::lcu

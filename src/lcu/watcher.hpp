@@ -9,7 +9,6 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
@@ -36,8 +35,6 @@ struct LcuWatcherConfig {
     std::chrono::steady_clock::duration reconnect_pause = std::chrono::seconds(2);
     LcuEvents events;
     LcuConnectionLimits limits = {};
-    // Called at the start of every search: a seam for tests, empty in the program.
-    std::function<void()> before_search;
 };
 
 // Runs until the receiver of `lcu_events` is gone. Problems are written as log lines; a search

@@ -15,19 +15,22 @@ namespace qf::live {
 namespace {
 
 using namespace boost::asio::experimental::awaitable_operators;
+using runtime::Next;
 
 enum class Sent : std::uint8_t { nothing_yet, snapshot, empty };
 
-// Sleeps for `duration` or until `presence` publishes, whichever comes first. False once the
-// publisher is gone.
-boost::asio::awaitable<bool> pause(std::chrono::steady_clock::duration duration,
+// What a wait on presence leads to: the task stops once its publisher is gone.
+Next next_after_wait(bool published) { return published ? Next::go_on : Next::stop; }
+
+// Sleeps for `duration` or until `presence` publishes, whichever comes first.
+boost::asio::awaitable<Next> pause(std::chrono::steady_clock::duration duration,
                                    runtime::WatchReceiver<bool>& presence) {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, duration);
     auto slept = timer.async_wait(boost::asio::use_awaitable);
     auto published = presence.changed();
     auto first = co_await (std::move(slept) || std::move(published));
-    if (first.index() == 0) co_return true;
-    co_return std::get<1>(first);
+    if (first.index() == 0) co_return Next::go_on;
+    co_return next_after_wait(std::get<1>(first));
 }
 
 // Whether the player at this machine is dead in `snapshot`.
@@ -46,17 +49,15 @@ struct WatcherState {
 };
 
 // One look at presence and, while the client is present, one poll, its send and its pause.
-// False once an end condition is met.
-boost::asio::awaitable<bool> watch_once(LiveWatcherConfig& config, WatcherState& state) {
+boost::asio::awaitable<Next> watch_once(LiveWatcherConfig& config, WatcherState& state) {
     if (!config.presence.borrow_and_update()) {
         if (state.last_sent == Sent::snapshot) {
-            if (!co_await config.snapshots.send(std::nullopt)) co_return false;
+            if (!co_await config.snapshots.send(std::nullopt)) co_return Next::stop;
             state.last_sent = Sent::empty;
         }
-        co_return co_await config.presence.changed();
+        co_return next_after_wait(co_await config.presence.changed());
     }
 
-    if (config.before_poll) config.before_poll();
     LiveSnapshot reading;
     auto answer = co_await fetch_all_game_data(*state.http, state.base);
     if (answer) {
@@ -75,10 +76,10 @@ boost::asio::awaitable<bool> watch_once(LiveWatcherConfig& config, WatcherState&
                            : player_dead(*reading) ? config.dead_pause
                                                    : config.in_game_pause;
     if (reading) {
-        if (!co_await config.snapshots.send(std::move(reading))) co_return false;
+        if (!co_await config.snapshots.send(std::move(reading))) co_return Next::stop;
         state.last_sent = Sent::snapshot;
     } else if (state.last_sent != Sent::empty) {
-        if (!co_await config.snapshots.send(std::nullopt)) co_return false;
+        if (!co_await config.snapshots.send(std::nullopt)) co_return Next::stop;
         state.last_sent = Sent::empty;
     }
     co_return co_await pause(pause_for, config.presence);
@@ -100,14 +101,9 @@ boost::asio::awaitable<void> run_live_watcher(LiveWatcherConfig config) {
     }
     WatcherState state{.http = std::move(*http),
                        .base = std::string(trim_base_url(config.base_url))};
-    while (true) {
-        if (const auto going_on = co_await runtime::guarded_pass(watch_once(config, state))) {
-            if (!*going_on) co_return;
-            continue;
-        }
-        // A pass that threw is followed by the pause of a poll that found no game.
-        if (!co_await pause(config.no_game_pause, config.presence)) co_return;
-    }
+    // A pass that threw is followed by the pause of a poll that found no game.
+    co_await runtime::run_passes([&] { return watch_once(config, state); },
+                                 [&] { return pause(config.no_game_pause, config.presence); });
 }
 
 }  // namespace qf::live

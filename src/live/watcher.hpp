@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,8 +43,6 @@ struct LiveWatcherConfig {
     LiveSnapshots snapshots;
     // Bounds each whole request.
     std::chrono::steady_clock::duration request_timeout = live_request_timeout;
-    // Called before every poll: a seam for tests, empty in the program.
-    std::function<void()> before_poll;
 };
 
 // Runs until the publisher of `client_present` or the receiver of `live_snapshots` is gone,

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <functional>
-#include <stdexcept>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -45,14 +43,13 @@ protected:
         EXPECT_TRUE(*ended_);
     }
 
-    void start_watcher(std::function<void()> before_search = {}) {
+    void start_watcher() {
         auto [tx, rx] = runtime::make_channel<LcuStatus>(lcu_events_capacity);
         statuses_.emplace(io_.executor(), std::move(rx));
         LcuWatcherConfig config{.lockfile_path = std::nullopt,
                                 .retry_pause = 20ms,
                                 .reconnect_pause = 20ms,
-                                .events = std::move(tx),
-                                .before_search = std::move(before_search)};
+                                .events = std::move(tx)};
         boost::asio::co_spawn(boost::asio::make_strand(io_.executor()),
                               run_lcu_watcher(std::move(config)),
                               [ended = ended_](std::exception_ptr) { *ended = true; });
@@ -221,18 +218,6 @@ TEST_F(WatcherTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndTheNextOneFollo
     write_whole(lockfile_, lockfile_text(fake.port(), "test-password"));
     expect_next(LcuStatus::ClientConnected{});
     EXPECT_EQ(log_.text().find("task failed"), std::string::npos) << log_.text();
-}
-
-// A search that throws is logged as a task failure; the watcher searches again after its pause.
-TEST_F(WatcherTest, ASearchThatThrowsIsLoggedAndTheNextSearchFollows) {
-    auto searches = std::make_shared<std::atomic<int>>(0);
-    start_watcher([searches] {
-        if (++*searches == 1) throw std::length_error("field value too large");
-    });
-    expect_next(offline());
-    EXPECT_EQ(log_.text(), "quillforge: task failed: field value too large\n");
-    EXPECT_GE(searches->load(), 2);
-    expect_quiet();
 }
 
 TEST_F(WatcherTest, OfflineAndUnreadableStatusesAreNotRepeated) {

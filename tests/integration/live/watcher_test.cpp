@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <future>
-#include <memory>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +51,6 @@ struct WatcherRun {
     milliseconds in_game = 1h;
     milliseconds dead = 1h;
     milliseconds request_timeout = 3s;
-    std::function<void()> before_poll = {};
 };
 
 class LiveWatcherTest : public ::testing::Test {
@@ -76,7 +71,6 @@ protected:
             .presence = std::move(presence_rx),
             .snapshots = std::move(snapshots),
             .request_timeout = setup.request_timeout,
-            .before_poll = std::move(setup.before_poll),
         };
         done = boost::asio::co_spawn(boost::asio::make_strand(io.executor()),
                                      run_live_watcher(std::move(config)), boost::asio::use_future);
@@ -151,20 +145,6 @@ protected:
     std::optional<LiveSnapshotReceiver> readings;
     std::future<void> done;
 };
-
-// A poll that throws is logged as a task failure; after the no-game pause the next poll runs.
-TEST_F(LiveWatcherTest, APollThatThrowsIsLoggedAndTheNextPollFollows) {
-    game.answer_json(test::capture("allgamedata_11.21_ranked_00.json"));
-    auto polls = std::make_shared<std::atomic<int>>(0);
-    start({.no_game = 50ms, .before_poll = [polls] {
-               if (++*polls == 1) throw std::length_error("field value too large");
-           }});
-    publish(true);
-    EXPECT_EQ(next_snapshot().players.size(), 10u);
-    EXPECT_EQ(log.text(), "quillforge: task failed: field value too large\n");
-    EXPECT_EQ(polls->load(), 2);
-    EXPECT_EQ(game.requests(), 1u);
-}
 
 TEST_F(LiveWatcherTest, AsksNothingWhileTheClientIsAbsent) {
     game.answer_json(test::capture("allgamedata_11.21_ranked_00.json"));

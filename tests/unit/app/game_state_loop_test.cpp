@@ -170,27 +170,27 @@ TEST_F(GameStateLoopTest, AFailedLookupIsRepeatedAtTheNextReading) {
     const auto events = send({ahri_behind_zed(), ahri_behind_zed()}, 4);
     ASSERT_EQ(names(events),
               (std::vector<std::string>{"live:build", "game:state", "live:build", "game:state"}));
-    const bj::value failed{{"championKey", "Ahri"},
-                           {"position", "middle"},
-                           {"inferredRole", false},
-                           {"lookup", nullptr},
-                           {"error", "OP.GG is not reachable: timed out"}};
+    const auto failed = failed_build("Ahri", "middle", "OP.GG is not reachable: timed out");
     EXPECT_EQ(events[0].payload, failed);
     EXPECT_EQ(events[2].payload, failed);
 }
 
-// A reading whose handling throws is logged and ends nothing: the loop takes the next reading,
-// which looks the same triple up again.
+// A reading whose handling throws is logged and ends nothing: the lookup it started still gets
+// its "live:build", with the error of a lookup that ended without an answer, and the next
+// reading looks the same triple up again.
 TEST_F(GameStateLoopTest, AReadingWhoseHandlingThrowsIsFollowedByTheNext) {
     provider_->throws.insert("Ahri");
-    auto events = send({ahri_behind_zed(), std::nullopt}, 1);
-    EXPECT_EQ(names(events), std::vector<std::string>{"game:state"});
-    EXPECT_EQ(events[0].text, R"({"event":"noGame"})");
+    auto events = send({ahri_behind_zed(), std::nullopt}, 2);
+    ASSERT_EQ(names(events), (std::vector<std::string>{"live:build", "game:state"}));
+    EXPECT_EQ(events[0].payload,
+              failed_build("Ahri", "middle", "the build lookup ended without an answer"));
+    EXPECT_EQ(events[1].text, R"({"event":"noGame"})");
 
     provider_->throws.clear();
-    events = send({ahri_behind_zed()}, 3);
-    ASSERT_EQ(names(events), (std::vector<std::string>{"game:state", "live:build", "game:state"}));
-    EXPECT_EQ(events[1].payload, scripted_build("Ahri", "middle", "middle"));
+    events = send({ahri_behind_zed()}, 4);
+    ASSERT_EQ(names(events),
+              (std::vector<std::string>{"live:build", "game:state", "live:build", "game:state"}));
+    EXPECT_EQ(events[2].payload, scripted_build("Ahri", "middle", "middle"));
     EXPECT_EQ(provider_->fetches(), 2u);
 }
 

@@ -103,12 +103,7 @@ TEST_F(StatusLoopTest, EveryLockIsLookedUpAndAFailureIsForgotten) {
 
     events = send({lcu::clone_lcu_status(teemo)}, 6);
     ASSERT_EQ(events.size(), 6u);
-    const bj::value failed = {{"championKey", "Teemo"},
-                              {"position", ""},
-                              {"inferredRole", false},
-                              {"lookup", nullptr},
-                              {"error", "OP.GG is not reachable: timed out"}};
-    EXPECT_EQ(events[5].payload, failed);
+    EXPECT_EQ(events[5].payload, failed_build("Teemo", "", "OP.GG is not reachable: timed out"));
     EXPECT_TRUE(remember("Teemo", ""));  // forgotten after the failure
 
     using Call = ScriptedProvider::Call;
@@ -119,18 +114,21 @@ TEST_F(StatusLoopTest, EveryLockIsLookedUpAndAFailureIsForgotten) {
                                  {"fetch", "Teemo", std::nullopt, 17u, Role::middle}}));
 }
 
-// A status whose handling throws is logged and ends nothing: the loop takes the next status, and
-// the lookup it had recorded is forgotten.
+// A status whose handling throws is logged and ends nothing: a lock still gets its "live:build",
+// with the error of a lookup that ended without an answer, the lookup it had recorded is
+// forgotten, and the loop takes the next status.
 TEST_F(StatusLoopTest, AStatusWhoseHandlingThrowsIsFollowedByTheNext) {
     provider_->throws.insert("Teemo");
-    auto events = send({LcuStatus::Locked{17, "Teemo", "top"}, LcuStatus::Left{}}, 2);
-    ASSERT_EQ(names(events), (std::vector<std::string>{"lcu:status", "lcu:status"}));
-    EXPECT_EQ(events[1].payload, status_json(LcuStatus::Left{}));
+    auto events = send({LcuStatus::Locked{17, "Teemo", "top"}, LcuStatus::Left{}}, 3);
+    ASSERT_EQ(names(events), (std::vector<std::string>{"lcu:status", "live:build", "lcu:status"}));
+    EXPECT_EQ(events[1].payload,
+              failed_build("Teemo", "top", "the build lookup ended without an answer"));
+    EXPECT_EQ(events[2].payload, status_json(LcuStatus::Left{}));
     EXPECT_TRUE(remember("Teemo", "top"));
 
-    events = send({LcuStatus::Locked{103, "Ahri", "middle"}}, 4);
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[3].payload, scripted_build("Ahri", "middle", "middle"));
+    events = send({LcuStatus::Locked{103, "Ahri", "middle"}}, 5);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[4].payload, scripted_build("Ahri", "middle", "middle"));
 }
 
 TEST_F(StatusLoopTest, AnEmptySeatIdIsNeverHandedToTheProvider) {

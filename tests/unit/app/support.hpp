@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -44,7 +45,7 @@ public:
     // Keys that answer with this error; every other key finds a build.
     std::map<std::string, ProviderError> errors;
     std::map<std::string, std::string> no_data;  // key -> detail
-    // Keys whose lookup throws, as a library that meets something it cannot hold does.
+    // Keys whose lookup throws, as an allocation that fails in a library does.
     std::set<std::string> throws;
     std::optional<Role> inferred = Role::middle;
 
@@ -53,7 +54,7 @@ public:
     boost::asio::awaitable<FetchOutcome> fetch(const BuildRequest& request) const override {
         record(
             {"fetch", request.champion_key, request.opponent, request.champion_id, request.role});
-        if (throws.contains(request.champion_key)) throw std::length_error("field value too large");
+        if (throws.contains(request.champion_key)) throw std::bad_alloc();
         if (auto it = errors.find(request.champion_key); it != errors.end())
             co_return std::unexpected(it->second);
         if (auto it = no_data.find(request.champion_key); it != no_data.end())
@@ -155,6 +156,16 @@ inline boost::json::value scripted_build(std::string_view key, std::string_view 
               {"items", boost::json::object()},
               {"skills", boost::json::object()}}},
             {"error", nullptr}};
+}
+
+// The "live:build" payload of a lookup that failed with `error`.
+inline boost::json::value failed_build(std::string_view key, std::string_view position,
+                                       std::string_view error) {
+    return {{"championKey", key},
+            {"position", position},
+            {"inferredRole", false},
+            {"lookup", nullptr},
+            {"error", error}};
 }
 
 // The event names in order.

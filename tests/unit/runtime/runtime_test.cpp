@@ -3,9 +3,11 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,7 @@ namespace {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
+using qf::runtime::Next;
 using qf::runtime::run_blocking;
 using qf::runtime::Runtime;
 using qf::test::run_threaded;
@@ -242,40 +245,77 @@ TEST(Spawn, EscapedExceptionIsLoggedAsOneLine) {
     }
 }
 
-// A pass that throws is written as a task failure and answers none; the loop around it goes on
-// with its next pass.
+// A pass that throws is written as a task failure and answers none; the next pass runs.
 TEST(GuardedPass, AThrowingPassIsLoggedAndTheNextOneRuns) {
     CapturedStderr captured;
-    auto pass = [](int n) -> asio::awaitable<int> {
+    auto pass = [](int n) -> asio::awaitable<Next> {
         if (n == 2) throw std::length_error("field value too large");
-        co_return n;
+        co_return n == 3 ? Next::stop : Next::go_on;
     };
-    auto loop = [&](asio::any_io_executor) -> asio::awaitable<std::vector<std::optional<int>>> {
-        std::vector<std::optional<int>> answers;
+    auto loop = [&](asio::any_io_executor) -> asio::awaitable<std::vector<std::optional<Next>>> {
+        std::vector<std::optional<Next>> answers;
         for (int n = 1; n <= 3; ++n) answers.push_back(co_await qf::runtime::guarded_pass(pass(n)));
         co_return answers;
     };
     const auto answers = run_threaded(loop);
-    EXPECT_EQ(answers, (std::vector<std::optional<int>>{1, std::nullopt, 3}));
+    EXPECT_EQ(answers, (std::vector<std::optional<Next>>{Next::go_on, std::nullopt, Next::stop}));
     EXPECT_EQ(captured.read_line(), "quillforge: task failed: field value too large\n");
 }
 
-// A task that is cancelled still ends: the failure of a pass cancelled with it passes on, unlogged.
-TEST(GuardedPass, ACancelledTaskStillEnds) {
+// The passes of a task run until one answers stop; after one that threw (logged once), what
+// follows a failure runs and decides whether the task goes on.
+TEST(RunPasses, AThrowingPassIsFollowedByWhatFollowsAFailure) {
+    const struct {
+        std::string_view name;
+        Next after_failure;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"going on", Next::go_on, {"pass 1", "pass 2", "after failure", "pass 3", "pass 4"}},
+        {"stopping", Next::stop, {"pass 1", "pass 2", "after failure"}},
+    };
+    for (const auto& c : cases) {
+        CapturedStderr captured;
+        std::vector<std::string> steps;
+        int passes = 0;
+        // The second pass throws, the fourth answers stop.
+        auto pass = [&]() -> asio::awaitable<Next> {
+            steps.push_back("pass " + std::to_string(++passes));
+            if (passes == 2) throw std::bad_alloc();
+            co_return passes == 4 ? Next::stop : Next::go_on;
+        };
+        auto after_failure = [&]() -> asio::awaitable<Next> {
+            steps.push_back("after failure");
+            co_return c.after_failure;
+        };
+        run_threaded([&](asio::any_io_executor) -> asio::awaitable<int> {
+            co_await qf::runtime::run_passes(pass, after_failure);
+            co_return 0;
+        });
+        EXPECT_EQ(steps, c.steps) << c.name;
+        EXPECT_EQ(captured.read_line(), "quillforge: task failed: std::bad_alloc\n") << c.name;
+        EXPECT_EQ(captured.read_line(100ms), "") << c.name;
+    }
+}
+
+// A task that is cancelled still ends: the failure of a pass cancelled with it passes on, unlogged,
+// and nothing that follows a failure runs.
+TEST(RunPasses, ACancelledTaskStillEnds) {
     CapturedStderr captured;
     asio::io_context io;
     asio::cancellation_signal cancel;
     std::exception_ptr ended;
     bool done = false;
-    auto waits = []() -> asio::awaitable<int> {
+    int failures = 0;
+    auto waits = []() -> asio::awaitable<Next> {
         asio::steady_timer timer(co_await asio::this_coro::executor, 10s);
         co_await timer.async_wait(asio::use_awaitable);
-        co_return 0;
+        co_return Next::go_on;
     };
-    auto task = [&]() -> asio::awaitable<void> {
-        while (true) co_await qf::runtime::guarded_pass(waits());
+    auto after_failure = [&]() -> asio::awaitable<Next> {
+        ++failures;
+        co_return Next::go_on;
     };
-    asio::co_spawn(io, task(),
+    asio::co_spawn(io, qf::runtime::run_passes(waits, after_failure),
                    asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr e) {
                        ended = e;
                        done = true;
@@ -285,6 +325,7 @@ TEST(GuardedPass, ACancelledTaskStillEnds) {
     io.run_for(1s);
     EXPECT_TRUE(done);
     EXPECT_TRUE(ended);
+    EXPECT_EQ(failures, 0);
     EXPECT_EQ(captured.read_line(100ms), "");
 }
 
