@@ -11,6 +11,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -31,16 +32,20 @@ namespace http = boost::beast::http;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
-struct WebSocketClient::Impl {
+struct WebSocketClient::Impl : std::enable_shared_from_this<WebSocketClient::Impl> {
     Impl(detail::Strand strand, std::shared_ptr<detail::TlsContext> tls, WebSocketOptions options,
          detail::UrlTarget target, std::optional<std::string> authorization)
         : strand(std::move(strand)),
+          closing_deadline(this->strand),
           tls(std::move(tls)),
           options(std::move(options)),
           target(std::move(target)),
           authorization(std::move(authorization)) {}
 
     detail::Strand strand;
+    // Bounds the closing handshake that the peer's Close starts inside a read: the stream answers
+    // it and waits for the connection to end, a wait of its own that no read deadline covers.
+    asio::steady_timer closing_deadline;
     std::shared_ptr<detail::TlsContext> tls;
     WebSocketOptions options;
     detail::UrlTarget target;
@@ -66,7 +71,18 @@ struct WebSocketClient::Impl {
     // Nothing more is read or written; a pending operation ends with an error.
     void end() noexcept {
         ended = true;
+        closing_deadline.cancel();
         close_socket();
+    }
+
+    // The peer's Close has arrived: the closing handshake gets the set-up deadline, then the
+    // connection is closed under it.
+    void peer_closed() {
+        close_received = true;
+        closing_deadline.expires_after(options.setup_timeout);
+        closing_deadline.async_wait([weak = weak_from_this()](const error_code& ec) {
+            if (auto impl = weak.lock(); impl && !ec) impl->close_socket();
+        });
     }
 
     template <class F>
@@ -99,7 +115,7 @@ void configure(Stream& stream, WebSocketClient::Impl& impl) {
         }));
     // The stream lives inside `impl`, so the callback never outlives it.
     stream.control_callback([&impl](websocket::frame_type kind, beast::string_view) {
-        if (kind == websocket::frame_type::close) impl.close_received = true;
+        if (kind == websocket::frame_type::close) impl.peer_closed();
     });
 }
 
@@ -313,7 +329,7 @@ asio::awaitable<void> run_close(std::shared_ptr<Impl> impl) {
         co_await detail::run_bounded(Clock::now() + impl->options.close_timeout, op(*impl),
                                      [&impl] { impl->close_socket(); });
     }
-    impl->close_socket();
+    impl->end();
 }
 
 }  // namespace
