@@ -53,7 +53,7 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<WebSocketClient::Imp
     std::optional<websocket::stream<detail::TlsStream>> wss;
     std::optional<websocket::stream<detail::Tcp::socket>> ws;
     bool ended = false;
-    bool resolving = false;  // as Connection::resolving
+    detail::Opening opening;
     // The peer's Close message has arrived: whatever the closing handshake meets afterwards, the
     // connection has ended normally.
     bool close_received = false;
@@ -66,6 +66,12 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<WebSocketClient::Imp
         error_code ec;
         if (wss) wss->next_layer().next_layer().close(ec);
         if (ws) ws->next_layer().close(ec);
+    }
+
+    // Gives the set-up up, also while the host is still looked up.
+    void abort_setup() noexcept {
+        opening.aborted = true;
+        close_socket();
     }
 
     // Nothing more is read or written; a pending operation ends with an error.
@@ -122,10 +128,9 @@ void configure(Stream& stream, WebSocketClient::Impl& impl) {
 }  // namespace
 
 asio::awaitable<std::expected<void, HttpError>> WebSocketClient::Impl::setup() {
-    resolving = true;
-    auto endpoints = co_await detail::resolve_target(*detail::NameResolver::system(), target);
+    auto endpoints =
+        co_await detail::resolve_opening(opening, *detail::NameResolver::system(), target);
     if (!endpoints) co_return std::unexpected(endpoints.error());
-    resolving = false;
 
     if (target.tls) {
         wss.emplace(strand, tls->context);
@@ -190,17 +195,12 @@ asio::awaitable<std::expected<void, HttpError>> run_setup(std::shared_ptr<Impl> 
     auto op = [](Impl& impl, std::expected<void, HttpError>& result) -> asio::awaitable<void> {
         result = co_await impl.setup();
     };
-    const auto ending = co_await detail::run_bounded(deadline, op(*impl, result),
-                                                     [&impl] { impl->close_socket(); });
-    if (ending == detail::Ending::TimedOut && impl->resolving) {
-        result =
-            std::unexpected(detail::resolve_timeout(impl->target, impl->options.setup_timeout));
-    } else if (ending == detail::Ending::TimedOut) {
-        result = std::unexpected(
-            HttpError{HttpErrorKind::Timeout,
-                      fmt::format("no WebSocket connection to {} within {}", impl->target.authority,
-                                  detail::format_duration(impl->options.setup_timeout)),
-                      std::nullopt});
+    const auto ending =
+        co_await detail::run_bounded(deadline, op(*impl, result), [&impl] { impl->abort_setup(); });
+    if (ending == detail::Ending::TimedOut) {
+        result = std::unexpected(detail::deadline_error(impl->opening, impl->target,
+                                                        impl->options.setup_timeout,
+                                                        "no WebSocket connection to"));
     } else if (ending == detail::Ending::Cancelled) {
         result = std::unexpected(HttpError{
             HttpErrorKind::Cancelled,
