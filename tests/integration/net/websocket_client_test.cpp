@@ -192,9 +192,10 @@ TEST(WebSocketClient, AnAuthorizationTooLongForAHeaderIsRefusedBeforeConnecting)
 TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {
     WsServer stalls_upgrade(WsBehaviour{std::nullopt, true, false}, server_tls());
     test::SilentServer silent;
-    const std::vector<std::string> urls = {
-        stalls_upgrade.url(), "wss://127.0.0.1:" + std::to_string(silent.port()) + "/"};
-    for (const auto& url : urls) {
+    const std::vector<std::pair<std::string, unsigned short>> urls = {
+        {stalls_upgrade.url(), stalls_upgrade.port()},
+        {"wss://127.0.0.1:" + std::to_string(silent.port()) + "/", silent.port()}};
+    for (const auto& [url, port] : urls) {
         const auto start = std::chrono::steady_clock::now();
         auto outcome = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<Attempt> {
             auto options = local_options();
@@ -204,6 +205,8 @@ TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {
         const auto took = test::elapsed_since(start);
         ASSERT_FALSE(outcome) << url;
         EXPECT_EQ(outcome.error().kind, HttpErrorKind::Timeout) << describe(outcome.error());
+        EXPECT_EQ(describe(outcome.error()), "no WebSocket connection to 127.0.0.1:" +
+                                                 std::to_string(port) + " within 200 ms");
         EXPECT_GE(took, 190ms);
         EXPECT_LT(took, 2s);
     }
