@@ -102,6 +102,16 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+Reply ok() {
+    Reply r;
+    r.body = "hello";
+    return r;
+}
+
+std::string url(const std::string& host, unsigned short port) {
+    return "http://" + host + ":" + std::to_string(port) + "/";
+}
+
 // Runs `op` on a strand of `io`, which this thread alone runs: first up to the look-up of
 // `host`, then `meanwhile` as one handler on that strand, then to the end. What holds a strand
 // of `io` must be made after it.
@@ -127,16 +137,6 @@ std::optional<Result> run_around_lookup(asio::io_context& io, NameServer& names,
     asio::post(strand, meanwhile);
     io.run();
     return result;
-}
-
-Reply ok() {
-    Reply r;
-    r.body = "hello";
-    return r;
-}
-
-std::string url(const std::string& host, unsigned short port) {
-    return "http://" + host + ":" + std::to_string(port) + "/";
 }
 
 TEST(NameLookup, ALoopbackRequestCompletesWhileAnotherNameHangs) {
