@@ -28,6 +28,11 @@ void Connection::close() noexcept {
     open = false;
 }
 
+void Connection::abort() noexcept {
+    opening.aborted = true;
+    close();
+}
+
 bool Connection::closed_by_peer() noexcept {
     if (!open) return true;
     auto& s = socket();
@@ -81,11 +86,32 @@ asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver
     co_return std::move(*endpoints);
 }
 
-HttpError resolve_timeout(const UrlTarget& target, std::chrono::steady_clock::duration timeout) {
+asio::awaitable<std::expected<Endpoints, HttpError>> resolve_opening(Opening& opening,
+                                                                     NameResolver& resolver,
+                                                                     const UrlTarget& target) {
+    opening.resolving = true;
+    auto endpoints = co_await resolve_target(resolver, target);
+    if (endpoints && opening.aborted) {
+        endpoints = std::unexpected(HttpError{
+            HttpErrorKind::Cancelled,
+            fmt::format("the connection to {} was given up", target.authority), std::nullopt});
+    }
+    if (endpoints) opening.resolving = false;
+    co_return endpoints;
+}
+
+HttpError deadline_error(const Opening& opening, const UrlTarget& target,
+                         std::chrono::steady_clock::duration timeout, std::string_view lead,
+                         std::optional<unsigned> status) {
+    if (opening.resolving) {
+        return HttpError{
+            HttpErrorKind::Timeout,
+            fmt::format("could not resolve {} within {}", target.host, format_duration(timeout)),
+            std::nullopt};
+    }
     return HttpError{
         HttpErrorKind::Timeout,
-        fmt::format("could not resolve {} within {}", target.host, format_duration(timeout)),
-        std::nullopt};
+        fmt::format("{} {} within {}", lead, target.authority, format_duration(timeout)), status};
 }
 
 asio::awaitable<std::expected<void, HttpError>> connect_socket(Tcp::socket& socket,
@@ -106,10 +132,8 @@ asio::awaitable<std::expected<void, HttpError>> open_connection(Connection& conn
                                                                 NameResolver& resolver,
                                                                 const UrlTarget& target,
                                                                 bool no_delay) {
-    conn.resolving = true;
-    auto endpoints = co_await resolve_target(resolver, target);
+    auto endpoints = co_await resolve_opening(conn.opening, resolver, target);
     if (!endpoints) co_return std::unexpected(endpoints.error());
-    conn.resolving = false;
 
     conn.buffer.clear();
     conn.plain.reset();

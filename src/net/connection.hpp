@@ -18,12 +18,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qf::net::detail {
 
 using Strand = boost::asio::strand<boost::asio::any_io_executor>;
 using Tcp = boost::asio::ip::tcp;
 using TlsStream = boost::asio::ssl::stream<Tcp::socket>;
+
+// How far the opening of a connection has come, as the deadline that cuts it short sees it.
+struct Opening {
+    // Set while the host is looked up (and left set when that fails or is cut short), so a
+    // deadline that passes then can say so.
+    bool resolving = false;
+    // Set when the opening is given up: before the socket exists there is nothing to close, so
+    // no step after the look-up may start.
+    bool aborted = false;
+};
 
 // Every operation on a connection runs on its strand.
 struct Connection {
@@ -37,14 +48,15 @@ struct Connection {
     std::optional<TlsStream> tls;
     boost::beast::flat_buffer buffer;
     bool open = false;
-    // Set while `open_connection` looks the host up (and left set when that fails or is cut
-    // short), so a deadline that passes then can say so.
-    bool resolving = false;
+    Opening opening;
     std::chrono::steady_clock::time_point idle_since{};
 
     Tcp::socket& socket() { return tls ? tls->next_layer() : *plain; }
     // Closes the socket; a pending operation on it ends with an error.
     void close() noexcept;
+    // Gives the connection up (a deadline, a cancellation): closes it, and stops an opening that
+    // is still looking its host up.
+    void abort() noexcept;
     // For an idle connection: whether the peer has closed it (or sent something unasked).
     bool closed_by_peer() noexcept;
 };
@@ -65,8 +77,17 @@ std::string format_duration(std::chrono::steady_clock::duration d);
 boost::asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver& resolver,
                                                                            const UrlTarget& target);
 
-// "could not resolve {host} within {}": a deadline that passed during the look-up.
-HttpError resolve_timeout(const UrlTarget& target, std::chrono::steady_clock::duration timeout);
+// The endpoints of the target for a connection being opened (`resolve_target`), with `opening`
+// marked while they are looked up; an opening aborted meanwhile fails.
+boost::asio::awaitable<std::expected<Endpoints, HttpError>> resolve_opening(
+    Opening& opening, NameResolver& resolver, const UrlTarget& target);
+
+// The Timeout error of a deadline that passed while `target` was being reached: "could not
+// resolve {host} within {}" when it passed during the name look-up of `opening`, otherwise
+// "{lead} {authority} within {}".
+HttpError deadline_error(const Opening& opening, const UrlTarget& target,
+                         std::chrono::steady_clock::duration timeout, std::string_view lead,
+                         std::optional<unsigned> status = std::nullopt);
 
 // Connects the socket to the first endpoint that accepts.
 boost::asio::awaitable<std::expected<void, HttpError>> connect_socket(Tcp::socket& socket,

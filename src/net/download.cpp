@@ -113,7 +113,7 @@ struct Downloader::Impl {
                                                            Step step,
                                                            std::optional<unsigned> status) {
         const auto ending = co_await detail::run_bounded(
-            Clock::now() + options.idle_timeout, std::move(step), [&conn] { conn.close(); });
+            Clock::now() + options.idle_timeout, std::move(step), [&conn] { conn.abort(); });
         if (ending == detail::Ending::TimedOut) {
             co_return failure(HttpErrorKind::Timeout,
                               fmt::format("{} sent nothing for {}", target.authority,
@@ -241,14 +241,10 @@ asio::awaitable<void> Downloader::Impl::hop(detail::Connection& conn,
         std::unexpected(HttpError{HttpErrorKind::Cancelled, "", std::nullopt});
     const auto ending =
         co_await detail::run_bounded(Clock::now() + options.connect_timeout,
-                                     open_step(conn, target, opened), [&conn] { conn.close(); });
-    if (ending == detail::Ending::TimedOut && conn.resolving) {
-        out.result = std::unexpected(detail::resolve_timeout(target, options.connect_timeout));
-    } else if (ending == detail::Ending::TimedOut) {
-        out.result = std::unexpected(
-            failure(HttpErrorKind::Timeout,
-                    fmt::format("could not connect to {} within {}", target.authority,
-                                detail::format_duration(options.connect_timeout))));
+                                     open_step(conn, target, opened), [&conn] { conn.abort(); });
+    if (ending == detail::Ending::TimedOut) {
+        out.result = std::unexpected(detail::deadline_error(
+            conn.opening, target, options.connect_timeout, "could not connect to"));
     } else if (ending == detail::Ending::Cancelled) {
         out.result = std::unexpected(
             failure(HttpErrorKind::Cancelled,

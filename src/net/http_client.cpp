@@ -218,15 +218,10 @@ asio::awaitable<Exchange> HttpClient::Impl::run_on_strand(
     co_await asio::this_coro::throw_if_cancelled(false);
     Exchange out;
     const auto ending = co_await detail::run_bounded(
-        deadline, transact(conn, target, message, head, out), [&conn] { conn.close(); });
-    if (ending == detail::Ending::TimedOut && conn.resolving) {
-        out.result = std::unexpected(detail::resolve_timeout(target, timeout));
-    } else if (ending == detail::Ending::TimedOut) {
-        out.result = std::unexpected(
-            error_with(HttpErrorKind::Timeout,
-                       fmt::format("no complete answer from {} within {}", target.authority,
-                                   detail::format_duration(timeout)),
-                       out.status));
+        deadline, transact(conn, target, message, head, out), [&conn] { conn.abort(); });
+    if (ending == detail::Ending::TimedOut) {
+        out.result = std::unexpected(detail::deadline_error(conn.opening, target, timeout,
+                                                            "no complete answer from", out.status));
     } else if (ending == detail::Ending::Cancelled) {
         out.result = std::unexpected(error_with(
             HttpErrorKind::Cancelled,
@@ -274,9 +269,7 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(
     impl->executor = std::move(executor);
     impl->options = std::move(options);
     impl->tls = std::move(*tls);
-    impl->resolver = impl->options.name_lookup
-                         ? std::make_shared<detail::NameResolver>(impl->options.name_lookup)
-                         : detail::NameResolver::system();
+    impl->resolver = detail::NameResolver::of(impl->options.name_lookup);
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(impl)));
 }
 

@@ -1,5 +1,6 @@
 #include "net/name_resolver.hpp"
 
+#include <boost/asio/cancellation_type.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -103,6 +104,9 @@ struct NameResolver::Shared : std::enable_shared_from_this<Shared> {
             try {
                 answer = lookup(current->host, current->port);
             } catch (const std::bad_alloc&) {
+            } catch (...) {
+                // A thread of its own: whatever escaped would end the process.
+                answer = std::unexpected(error_code(asio::error::no_recovery));
             }
 
             std::lock_guard lock(mutex);
@@ -131,13 +135,16 @@ struct NameResolver::Shared : std::enable_shared_from_this<Shared> {
 };
 
 std::shared_ptr<NameResolver> NameResolver::system() {
-    static const auto resolver = std::make_shared<NameResolver>(NameLookup());
+    static const auto resolver = std::make_shared<NameResolver>(NameLookup(system_name_lookup));
     return resolver;
 }
 
+std::shared_ptr<NameResolver> NameResolver::of(NameLookup lookup) {
+    return lookup ? std::make_shared<NameResolver>(std::move(lookup)) : system();
+}
+
 NameResolver::NameResolver(NameLookup lookup)
-    : shared_(
-          std::make_shared<Shared>(lookup ? std::move(lookup) : NameLookup(system_name_lookup))) {}
+    : shared_(std::make_shared<Shared>(std::move(lookup))) {}
 
 NameResolver::~NameResolver() = default;
 
@@ -155,7 +162,11 @@ asio::awaitable<NameLookupResult> NameResolver::resolve(std::string host, std::s
 
     error_code ignored;
     co_await wait->signal.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-    if (!wait->answer) co_return std::unexpected(error_code(asio::error::operation_aborted));
+    // The answer may have reached the strand between the cancellation and the end of the wait
+    // it cancelled; the cancellation wins, or the request would go on past its deadline.
+    const auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
+    if (!wait->answer || cancelled != asio::cancellation_type::none)
+        co_return std::unexpected(error_code(asio::error::operation_aborted));
     co_return std::move(*wait->answer);
 }
 

@@ -20,15 +20,18 @@ class NameResolver {
 public:
     // The system's look-ups, shared by the whole process.
     static std::shared_ptr<NameResolver> system();
-    // Look-ups through `lookup`; an empty one stands for the system's.
+    // The resolver of a client given `lookup`: the system's when it is empty, else one of its own.
+    static std::shared_ptr<NameResolver> of(NameLookup lookup);
+    // Look-ups through `lookup`, which is not empty.
     explicit NameResolver(NameLookup lookup);
     ~NameResolver();
     NameResolver(const NameResolver&) = delete;
     NameResolver& operator=(const NameResolver&) = delete;
 
     // The addresses of `host`; awaited on a strand. Cancelling the awaiting coroutine ends the
-    // wait at once with operation_aborted; the look-up itself runs on, and its late answer goes
-    // to whoever waits for the same name by then.
+    // wait at once with operation_aborted, also when the answer has reached the strand before
+    // the wait could end; the look-up itself runs on, and its late answer goes to whoever waits
+    // for the same name by then. A look-up function that throws answers with an error.
     boost::asio::awaitable<NameLookupResult> resolve(std::string host, std::string port);
 
     // What the look-up threads share with the resolver; it outlives the resolver while a

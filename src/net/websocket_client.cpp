@@ -11,6 +11,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -31,16 +32,20 @@ namespace http = boost::beast::http;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
-struct WebSocketClient::Impl {
+struct WebSocketClient::Impl : std::enable_shared_from_this<WebSocketClient::Impl> {
     Impl(detail::Strand strand, std::shared_ptr<detail::TlsContext> tls, WebSocketOptions options,
          detail::UrlTarget target, std::optional<std::string> authorization)
         : strand(std::move(strand)),
+          closing_deadline(this->strand),
           tls(std::move(tls)),
           options(std::move(options)),
           target(std::move(target)),
           authorization(std::move(authorization)) {}
 
     detail::Strand strand;
+    // Bounds the closing handshake that the peer's Close starts inside a read: the stream answers
+    // it and waits for the connection to end, a wait of its own that no read deadline covers.
+    asio::steady_timer closing_deadline;
     std::shared_ptr<detail::TlsContext> tls;
     WebSocketOptions options;
     detail::UrlTarget target;
@@ -48,7 +53,7 @@ struct WebSocketClient::Impl {
     std::optional<websocket::stream<detail::TlsStream>> wss;
     std::optional<websocket::stream<detail::Tcp::socket>> ws;
     bool ended = false;
-    bool resolving = false;  // as Connection::resolving
+    detail::Opening opening;
     // The peer's Close message has arrived: whatever the closing handshake meets afterwards, the
     // connection has ended normally.
     bool close_received = false;
@@ -63,10 +68,27 @@ struct WebSocketClient::Impl {
         if (ws) ws->next_layer().close(ec);
     }
 
+    // Gives the set-up up, also while the host is still looked up.
+    void abort_setup() noexcept {
+        opening.aborted = true;
+        close_socket();
+    }
+
     // Nothing more is read or written; a pending operation ends with an error.
     void end() noexcept {
         ended = true;
+        closing_deadline.cancel();
         close_socket();
+    }
+
+    // The peer's Close has arrived: the closing handshake gets the set-up deadline, then the
+    // connection is closed under it.
+    void peer_closed() {
+        close_received = true;
+        closing_deadline.expires_after(options.setup_timeout);
+        closing_deadline.async_wait([weak = weak_from_this()](const error_code& ec) {
+            if (auto impl = weak.lock(); impl && !ec) impl->close_socket();
+        });
     }
 
     template <class F>
@@ -99,17 +121,16 @@ void configure(Stream& stream, WebSocketClient::Impl& impl) {
         }));
     // The stream lives inside `impl`, so the callback never outlives it.
     stream.control_callback([&impl](websocket::frame_type kind, beast::string_view) {
-        if (kind == websocket::frame_type::close) impl.close_received = true;
+        if (kind == websocket::frame_type::close) impl.peer_closed();
     });
 }
 
 }  // namespace
 
 asio::awaitable<std::expected<void, HttpError>> WebSocketClient::Impl::setup() {
-    resolving = true;
-    auto endpoints = co_await detail::resolve_target(*detail::NameResolver::system(), target);
+    auto endpoints =
+        co_await detail::resolve_opening(opening, *detail::NameResolver::system(), target);
     if (!endpoints) co_return std::unexpected(endpoints.error());
-    resolving = false;
 
     if (target.tls) {
         wss.emplace(strand, tls->context);
@@ -174,17 +195,12 @@ asio::awaitable<std::expected<void, HttpError>> run_setup(std::shared_ptr<Impl> 
     auto op = [](Impl& impl, std::expected<void, HttpError>& result) -> asio::awaitable<void> {
         result = co_await impl.setup();
     };
-    const auto ending = co_await detail::run_bounded(deadline, op(*impl, result),
-                                                     [&impl] { impl->close_socket(); });
-    if (ending == detail::Ending::TimedOut && impl->resolving) {
-        result =
-            std::unexpected(detail::resolve_timeout(impl->target, impl->options.setup_timeout));
-    } else if (ending == detail::Ending::TimedOut) {
-        result = std::unexpected(
-            HttpError{HttpErrorKind::Timeout,
-                      fmt::format("no WebSocket connection to {} within {}", impl->target.authority,
-                                  detail::format_duration(impl->options.setup_timeout)),
-                      std::nullopt});
+    const auto ending =
+        co_await detail::run_bounded(deadline, op(*impl, result), [&impl] { impl->abort_setup(); });
+    if (ending == detail::Ending::TimedOut) {
+        result = std::unexpected(detail::deadline_error(impl->opening, impl->target,
+                                                        impl->options.setup_timeout,
+                                                        "no WebSocket connection to"));
     } else if (ending == detail::Ending::Cancelled) {
         result = std::unexpected(HttpError{
             HttpErrorKind::Cancelled,
@@ -313,7 +329,7 @@ asio::awaitable<void> run_close(std::shared_ptr<Impl> impl) {
         co_await detail::run_bounded(Clock::now() + impl->options.close_timeout, op(*impl),
                                      [&impl] { impl->close_socket(); });
     }
-    impl->close_socket();
+    impl->end();
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct WebSocketOptions {
     std::optional<BasicAuth> basic_auth;
     // Sent as User-Agent on the upgrade request when set; none otherwise.
     std::optional<std::string> user_agent;
-    // Bounds resolving, connecting, the TLS handshake and the opening handshake together.
+    // Bounds resolving, connecting, the TLS handshake and the opening handshake together; once
+    // the connection is open, it bounds the closing handshake that a Close of the peer starts.
     std::chrono::steady_clock::duration setup_timeout = std::chrono::seconds(5);
     // Bounds each `write_text`; a write that runs out of time ends the connection.
     std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(5);
@@ -50,8 +51,9 @@ public:
     // The next text message. Binary messages are skipped; pings and the peer's Close are answered
     // as RFC 6455 asks. Empty when the connection has ended: the peer closed it (with a Close
     // message, whatever the closing handshake meets after it, or by closing the connection
-    // cleanly), or `close` was called. No deadline of its
-    // own: cancelling the awaiting coroutine ends the wait with Cancelled and the connection.
+    // cleanly), or `close` was called; a closing handshake that outlasts the set-up timeout is
+    // ended by closing the socket, an end like any other after a Close. No deadline of its own:
+    // cancelling the awaiting coroutine ends the wait with Cancelled and the connection.
     // At most one read at a time; a read and a write may run together.
     boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> read_text();
 

@@ -279,6 +279,14 @@ asio::awaitable<void> WsServer::serve(Ws& ws, std::size_t index) {
             co_await ws.async_close(websocket::close_code::normal, asio::use_awaitable);
             co_return;
         }
+        if (text == "close then hold") {
+            // A Close frame with code 1001 (going away), written by hand; then neither the
+            // client's answer is read nor the connection ended (no close_notify, no FIN).
+            static constexpr char close_frame[] = {'\x88', '\x02', '\x03', '\xe9'};
+            co_await asio::async_write(ws.next_layer(), asio::buffer(close_frame),
+                                       asio::use_awaitable);
+            co_await forever();
+        }
         if (text == "close then reset") {
             // A Close frame without a code, written by hand; once the client's answering Close
             // has arrived, the connection is reset instead of being shut down.

@@ -147,8 +147,10 @@ struct WsBehaviour {
 
 // A WebSocket echo peer. Text "close" makes it close with code 1000; "close then reset" makes it
 // send a Close message and reset the connection (SO_LINGER 0) once the client's answering Close
-// has arrived; "binary then X" makes it send a binary message then the text X; "big N" makes it
-// send a text of N bytes; "ping then X" makes it ping and then send X; anything else is echoed.
+// has arrived; "close then hold" makes it send a Close message (1001) and then hold the
+// connection open, reading nothing more; "binary then X" makes it send a binary message then the
+// text X; "big N" makes it send a text of N bytes; "ping then X" makes it ping and then send X;
+// anything else is echoed.
 class WsServer : public LoopbackServer {
 public:
     explicit WsServer(WsBehaviour behaviour = {}, std::optional<ServerTls> tls = std::nullopt);

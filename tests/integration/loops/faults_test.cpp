@@ -73,6 +73,28 @@ TEST_F(FaultsTest, AClientThatDiesIsShownOfflineAndItsRestartConnected) {
     EXPECT_TRUE(game_.wait_requests(polls + 1)) << harness_->err();
 }
 
+// A client that sends its Close and then freezes, holding the connection open without
+// answering or ending it, is left at the socket's set-up deadline (5 s) as after any Close: no
+// log line, the reconnect pause (the program's 2 s here), a new connection.
+TEST_F(FaultsTest, AClientThatFreezesAfterItsCloseIsLeftAndConnectedToAgain) {
+    game_.answer_status(404);
+    start(game_.base_url(), {"--pause", "lcu-reconnect=2000"});
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    lcu_->wait_subscribed();
+
+    const auto closed = Clock::now();
+    lcu_->command({{"cmd", "close then hold"}});
+    const auto again = harness_->next_event("lcu:status", 30s);
+    const auto took = Clock::now() - closed;
+    ASSERT_TRUE(again) << harness_->err();
+    EXPECT_EQ(again->at("payload"), (bj::value{{"event", "clientConnected"}}));
+    std::cout << "from the client's Close to the next connection: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    EXPECT_GE(took, 7s);
+    EXPECT_LT(took, 9s);
+    EXPECT_EQ(harness_->err().find("socket failed"), std::string::npos) << harness_->err();
+}
+
 TEST_F(FaultsTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndAGoodOneFollowed) {
     lockfile_password_ = too_long_password;
     start("http://127.0.0.1:9");

@@ -71,12 +71,13 @@ asio::awaitable<std::vector<std::string>> read_all(WebSocketClient& ws, int most
 // What `exchange` gives with a client connected to `server`, over ws and over wss; a text that
 // cannot be sent ends it with "write: <error>", a failed connection is "connect: <error>".
 template <class Exchange>
-void for_both_schemes(Exchange exchange, const std::vector<std::string>& expected) {
+void for_both_schemes(Exchange exchange, const std::vector<std::string>& expected,
+                      const WebSocketOptions& options = local_options()) {
     for (bool tls : {false, true}) {
         WsServer server({}, tls ? std::optional(server_tls()) : std::nullopt);
         auto seen = test::run_client(
             [&](asio::any_io_executor ex) -> asio::awaitable<std::vector<std::string>> {
-                auto ws = co_await WebSocketClient::connect(ex, server.url(), local_options());
+                auto ws = co_await WebSocketClient::connect(ex, server.url(), options);
                 if (!ws) co_return std::vector<std::string>{"connect: " + describe(ws.error())};
                 co_return co_await exchange(**ws);
             });
@@ -119,6 +120,27 @@ TEST(WebSocketClient, APeersCloseFollowedByAResetEndsTheConnectionNormally) {
             co_return co_await read_all(ws);
         },
         {"<end>"});
+}
+
+// A peer that sends its Close and then holds the connection open, neither answering nor ending
+// it: the closing handshake is given the set-up deadline, after which the connection has ended
+// normally.
+TEST(WebSocketClient, APeerThatHoldsTheConnectionAfterItsCloseIsLeftAtTheSetUpDeadline) {
+    auto options = local_options();
+    options.setup_timeout = 400ms;
+    for_both_schemes(
+        [](WebSocketClient& ws) -> asio::awaitable<std::vector<std::string>> {
+            if (auto written = co_await ws.write_text("close then hold"); !written)
+                co_return std::vector<std::string>{"write: " + describe(written.error())};
+            const auto start = std::chrono::steady_clock::now();
+            auto out = co_await read_all(ws);
+            const auto took = test::elapsed_since(start);
+            out.push_back(took < 350ms  ? "before the deadline"
+                          : took < 1.5s ? "at the deadline"
+                                        : "long after the deadline");
+            co_return out;
+        },
+        {"<end>", "at the deadline"}, options);
 }
 
 TEST(WebSocketClient, SendsBasicAuthOnTheUpgradeAndReportsARefusal) {
@@ -170,9 +192,10 @@ TEST(WebSocketClient, AnAuthorizationTooLongForAHeaderIsRefusedBeforeConnecting)
 TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {
     WsServer stalls_upgrade(WsBehaviour{std::nullopt, true, false}, server_tls());
     test::SilentServer silent;
-    const std::vector<std::string> urls = {
-        stalls_upgrade.url(), "wss://127.0.0.1:" + std::to_string(silent.port()) + "/"};
-    for (const auto& url : urls) {
+    const std::vector<std::pair<std::string, unsigned short>> urls = {
+        {stalls_upgrade.url(), stalls_upgrade.port()},
+        {"wss://127.0.0.1:" + std::to_string(silent.port()) + "/", silent.port()}};
+    for (const auto& [url, port] : urls) {
         const auto start = std::chrono::steady_clock::now();
         auto outcome = test::run_client([&](asio::any_io_executor ex) -> asio::awaitable<Attempt> {
             auto options = local_options();
@@ -182,6 +205,8 @@ TEST(WebSocketClient, SetUpIsBoundedWhenThePeerStalls) {
         const auto took = test::elapsed_since(start);
         ASSERT_FALSE(outcome) << url;
         EXPECT_EQ(outcome.error().kind, HttpErrorKind::Timeout) << describe(outcome.error());
+        EXPECT_EQ(describe(outcome.error()), "no WebSocket connection to 127.0.0.1:" +
+                                                 std::to_string(port) + " within 200 ms");
         EXPECT_GE(took, 190ms);
         EXPECT_LT(took, 2s);
     }

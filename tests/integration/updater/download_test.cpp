@@ -152,6 +152,13 @@ TEST_F(Download, EndsAtTheCapAStatusASinkErrorOrAStall) {
     auto quiet = download("http://127.0.0.1:" + std::to_string(silent.port()) + "/x", quick);
     ASSERT_FALSE(quiet.result);
     EXPECT_EQ(quiet.result.error().kind, HttpErrorKind::Timeout);
+    // Over TLS the handshake it never answers is part of the connection.
+    auto hasty = options();
+    hasty.connect_timeout = 200ms;
+    auto unanswered = download("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", hasty);
+    ASSERT_FALSE(unanswered.result);
+    EXPECT_EQ(describe(unanswered.result.error()),
+              "could not connect to 127.0.0.1:" + std::to_string(silent.port()) + " within 200 ms");
 
     // A host name longer than a header can hold is refused before it is looked up.
     auto long_host = download("https://" + std::string(65'534, 'h') + "/x", options());

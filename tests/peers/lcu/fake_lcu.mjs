@@ -13,6 +13,8 @@
 //   {"cmd":"event","uri":U,"eventType":T,"data":D}   an event frame [8,topic,{data,eventType,uri}] to subscribers
 //   {"cmd":"text","text":S} / {"cmd":"binary"} / {"cmd":"ping"}   other messages to subscribers
 //   {"cmd":"close"}      a Close message to every socket;  {"cmd":"drop"}  destroy every connection
+//   {"cmd":"close then hold"}   a Close (1001) to every socket, which then holds its connection
+//                               open unread: no answer is taken, no close_notify, no FIN
 //   {"cmd":"count","path":P}   how many requests reached P;  {"cmd":"stop"}  close everything and exit
 // Test routes: GET /test/status/<code> answers that status with body "{}" (204: no body);
 // GET /test/body/<name> answers 200 with a fixed body: "null", "empty", "garbage".
@@ -101,6 +103,7 @@ server.on('upgrade', (req, socket, head) => {
   wss.handleUpgrade(req, socket, head, (ws) => {
     sockets.add(ws);
     ws.subscribed = false;
+    ws.raw = socket;
     ws.on('close', () => sockets.delete(ws));
     ws.on('message', (data, isBinary) => {
       if (isBinary) return;
@@ -144,6 +147,13 @@ function run(command) {
       break;
     case 'close':
       for (const ws of sockets) ws.close();
+      break;
+    case 'close then hold':
+      // Written by hand past the library, which would end the connection once it is answered.
+      for (const ws of sockets) {
+        ws.raw.write(Buffer.from([0x88, 0x02, 0x03, 0xe9]));
+        ws.raw.pause();
+      }
       break;
     case 'drop':
       for (const ws of sockets) ws.terminate();
