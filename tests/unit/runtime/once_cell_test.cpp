@@ -118,10 +118,12 @@ TEST(OnceCell, TimedOutWaiterDoesNotDisturbTheFill) {
     run_threaded([](asio::any_io_executor) -> asio::awaitable<void> {
         OnceCell<int> cell;
         using IntFill = asio::awaitable<std::expected<int, std::string>>;
-        // On this coroutine's strand the filler starts before the sleep below ends.
+        // On this coroutine's strand the filler starts before the sleep below ends, and its fill
+        // lasts until the gate opens, however slowly the machine runs.
         auto strand = co_await asio::this_coro::executor;
-        auto filler = asio::co_spawn(strand, cell.get_or_try_init([]() -> IntFill {
-            co_await sleep_for(30ms);
+        asio::steady_timer gate(strand, asio::steady_timer::time_point::max());
+        auto filler = asio::co_spawn(strand, cell.get_or_try_init([&gate]() -> IntFill {
+            co_await gate.async_wait(asio::as_tuple(asio::use_awaitable));
             co_return 5;
         }),
                                      asio::use_future);
@@ -129,6 +131,7 @@ TEST(OnceCell, TimedOutWaiterDoesNotDisturbTheFill) {
         auto race =
             co_await (cell.get_or_try_init([]() -> IntFill { co_return -1; }) || sleep_for(5ms));
         EXPECT_EQ(race.index(), 1u);
+        gate.cancel();
         auto filled = co_await await_future(filler);
         EXPECT_TRUE(filled && **filled == 5);
         EXPECT_EQ(*cell.get(), 5);
