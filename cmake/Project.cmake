@@ -10,12 +10,6 @@ target_compile_options(qf_flags INTERFACE -Wall -Wextra -Wpedantic -Werror
 target_compile_definitions(qf_flags INTERFACE
   BOOST_ASIO_NO_DEPRECATED BOOST_JSON_NO_LIB BOOST_URL_NO_LIB)
 
-# mold links the many test programs in a fraction of the time of ld.bfd.
-find_program(QF_MOLD mold)
-if(QF_MOLD)
-  add_link_options(-fuse-ld=mold)
-endif()
-
 if(QF_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -60,13 +54,19 @@ function(qf_library name)
   target_link_libraries(qf_${name} PUBLIC qf_flags ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# qf_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]): a GoogleTest program
-# registered with ctest as one test per case.
+# qf_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [LINE_TABLES]): a GoogleTest
+# program registered with ctest as one test per case. LINE_TABLES builds its own code with line
+# tables, for a program whose code under test is header templates instantiated there, so that a
+# sanitizer's report names their lines (the shared precompiled header is built without them).
 function(qf_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "LINE_TABLES" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qf_flags ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM qf_test_pch)
+  if(ARG_LINE_TABLES)
+    target_compile_options(${name} PRIVATE -g1)
+  else()
+    target_precompile_headers(${name} REUSE_FROM qf_test_pch)
+  endif()
   target_compile_definitions(${name} PRIVATE
     QF_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -109,6 +109,11 @@ function(qf_bench name)
     QF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# What a test that drives a browser or a web view costs ctest: its browser's or web view's
+# helper processes keep about two processors busy while it runs (measured on the page tests),
+# so that `ctest -j N` runs no more of them at once than N processors carry.
+set(QF_BROWSER_TEST_PROCESSORS 2)
+
 # qf_window_node_test(<name> <file> LABELS ... [TIMEOUT s] [ENVIRONMENT ...]): a node test file
 # run under Xvfb; the window tests take turns (xvfb-run -a does not lock the display it picks).
 function(qf_window_node_test name file)
@@ -123,5 +128,5 @@ function(qf_window_node_test name file)
     COMMAND ${QF_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
       ${QF_NODE} --test --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    RESOURCE_LOCK xvfb ENVIRONMENT "${ARG_ENVIRONMENT}")
+    RESOURCE_LOCK xvfb PROCESSORS ${QF_BROWSER_TEST_PROCESSORS} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()

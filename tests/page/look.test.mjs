@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { assertFoldRoom, driveScript, emit, inkRuns, pageSession, pngSize, shotPath } from './support.mjs';
+import { animationsEnded, assertFoldRoom, driveScript, emit, inkRuns, pageSession, pngSize, shotPath } from './support.mjs';
 
 const session = pageSession();
 
@@ -282,9 +282,14 @@ describe('fold', () => {
       await page.screenshot({ path: file });
       return { ...seen.style, runs: inkRuns(file, seen.box) };
     };
+    await animationsEnded(page);
     const open = await read('chromium-fold-open.png');
-    await page.evaluate(() => { document.querySelector('#live-body details.where').open = false; });
-    await page.waitForTimeout(200);  // the turn back takes 110 ms
+    await page.evaluate(() => {
+      const summary = document.querySelector('#live-body details.where summary');
+      summary.parentElement.open = false;
+      getComputedStyle(summary, '::before').transform;  // starts the turn back
+    });
+    await animationsEnded(page);
     const closed = await read('chromium-fold-closed.png');
     const turned = 'matrix(0, 1, -1, 0, 0, 0)';
     const style = ({ sign, display, turn, text }) => ({ sign, display, turn, text });

@@ -171,7 +171,7 @@ test('clicks: a row or a role press picks and closes the list, the role is alway
   await h.page.fill('#champ', 'ah');
   await h.page.screenshot({ path: shotPath('chromium-search-list-open.png') });
   // A real click: it fails when anything covers the button.
-  await h.page.click('.role[data-role="jungle"]', { timeout: 2000 });
+  await h.page.click('.role[data-role="jungle"]');
   assert.equal(await h.page.locator('#suggest').isHidden(), true);
   assert.equal(await h.page.inputValue('#champ'), 'Ahri');
   const [first] = await h.calls('fetch_build');
@@ -184,17 +184,17 @@ test('clicks: a row or a role press picks and closes the list, the role is alway
   // The role press takes the highlighted row, as Enter would; the pick stands for the next press.
   await h.page.fill('#champ', 'ah');
   await h.page.press('#champ', 'ArrowDown');
-  await h.page.click('.role[data-role="top"]', { timeout: 2000 });
+  await h.page.click('.role[data-role="top"]');
   assert.equal(await h.page.inputValue('#champ'), 'Malzahar');
   assert.equal(await h.page.locator('#suggest').isHidden(), true);
-  await h.page.click('.role[data-role="bottom"]', { timeout: 2000 });
+  await h.page.click('.role[data-role="bottom"]');
   assert.deepEqual((await h.calls('fetch_build')).slice(1).map((c) => [c.args.champion, c.args.role]),
     [['Malzahar', 'top'], ['Malzahar', 'bottom']]);
 
   // A click on the opponent box is inside the search area and keeps the list; one in the
   // results closes it.
   await h.page.fill('#champ', 'ah');
-  await h.page.click('#vs', { timeout: 2000 });
+  await h.page.click('#vs');
   assert.equal(await h.page.locator('#suggest').isHidden(), false);
   await h.page.click('#results');
   assert.equal(await h.page.locator('#suggest').isHidden(), true);

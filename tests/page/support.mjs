@@ -15,9 +15,9 @@ import path from 'node:path';
 import tls from 'node:tls';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import zlib from 'node:zlib';
 
 import { chromium } from 'playwright-core';
+import { PNG } from 'pngjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SOURCE_DIR = path.resolve(here, '../..');
@@ -42,30 +42,11 @@ export function contentSecurityPolicy() {
 
 // A small RGBA PNG: `paint(x, y)` gives [r, g, b, a].
 export function makePng(width, height, paint) {
-  const raw = Buffer.alloc((width * 4 + 1) * height);
+  const png = new PNG({ width, height });
   for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      raw.set(paint(x, y), y * (width * 4 + 1) + 1 + x * 4);
-    }
+    for (let x = 0; x < width; x++) png.data.set(paint(x, y), (y * width + x) * 4);
   }
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, 'latin1');
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', ihdr),
-    chunk('IDAT', zlib.deflateSync(raw)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return PNG.sync.write(png);
 }
 
 const solid = (rgb) => makePng(48, 48, (x, y) => {
@@ -261,7 +242,7 @@ export function emit(page, event, payload) {
 
 export function launch() {
   return chromium.launch({
-    executablePath: process.env.QF_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: process.env.QF_CHROMIUM ?? '/usr/bin/chromium-headless-shell',
     headless: true,
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -314,6 +295,9 @@ export async function openPage(browser, server, options = {}) {
     viewport: { width: 420, height: 700 },
     reducedMotion: options.reducedMotion ?? 'no-preference',
   });
+  // Playwright's own waits give up after 30 s; a machine that runs the page tests starved of
+  // CPU can take longer than that for a state that does come, and a fault still fails them.
+  context.setDefaultTimeout(120000);
   await keepOnLoopback(context, server);
   await context.addInitScript(WATCH);
   if (host) {
@@ -353,6 +337,16 @@ export function artSettled(page) {
   );
 }
 
+// The page-side wait for every finite animation and transition running now to end (a spinner's
+// endless turn does not count): a shot then shows where they end, however slowly frames come.
+export const ANIMATIONS_ENDED = `Promise.all(document.getAnimations()
+  .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+  .map((a) => a.finished.catch(() => {})))`;
+
+export function animationsEnded(page) {
+  return page.evaluate(ANIMATIONS_ENDED);
+}
+
 export function shotPath(name) {
   fs.mkdirSync(SHOTS, { recursive: true });
   return path.join(SHOTS, name);
@@ -371,7 +365,7 @@ export function driveScript(result, catalog, askedOpponent) {
       const r = img.getBoundingClientRect();
       return img.offsetParent !== null && r.bottom > 0 && r.top < innerHeight;
     };
-    const until = Date.now() + 8000;
+    const until = Date.now() + 60000;
     while (Date.now() < until && !Array.from(document.images).every((i) => !inView(i) || i.complete)) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -387,50 +381,15 @@ export function driveScript(result, catalog, askedOpponent) {
 
 // Width and height of a PNG file.
 export function pngSize(file) {
-  const head = fs.readFileSync(file).subarray(16, 24);
-  return { width: head.readUInt32BE(0), height: head.readUInt32BE(4) };
+  const { width, height } = readPng(file);
+  return { width, height };
 }
 
-// The pixels of an 8-bit RGB or RGBA PNG without interlacing, as both engines save them:
-// { width, height, at(x, y) } with at giving [r, g, b].
+// The pixels of a PNG file: { width, height, at(x, y) } with at giving [r, g, b].
 export function readPng(file) {
-  const data = fs.readFileSync(file);
-  const { width, height } = pngSize(file);
-  const [depth, colour, , , interlace] = data.subarray(24, 29);
-  const channels = { 2: 3, 6: 4 }[colour];
-  if (depth !== 8 || !channels || interlace !== 0) throw new Error(`${file}: not an 8-bit RGB(A) PNG`);
-  const idat = [];
-  for (let at = 8; at < data.length;) {
-    const length = data.readUInt32BE(at);
-    if (data.toString('latin1', at + 4, at + 8) === 'IDAT') idat.push(data.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const row = pixels.subarray(y * stride, (y + 1) * stride);
-    const prior = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? row[i - channels] : 0;
-      const b = prior[i];
-      const c = i >= channels ? prior[i - channels] : 0;
-      const paeth = () => {
-        const p = a + b - c;
-        const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
-        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      };
-      const predicted = [0, a, b, (a + b) >> 1, filter === 4 ? paeth() : 0][filter];
-      row[i] = (line[i] + predicted) & 0xff;
-    }
-  }
-  return {
-    width,
-    height,
-    at: (x, y) => Array.from(pixels.subarray(y * stride + x * channels, y * stride + x * channels + 3)),
-  };
+  const { width, height, data } = PNG.sync.read(fs.readFileSync(file));
+  const at = (x, y) => Array.from(data.subarray((y * width + x) * 4, (y * width + x) * 4 + 3));
+  return { width, height, at };
 }
 
 // The runs of columns that hold ink within a box of a screenshot (CSS pixels at scale 1): ink

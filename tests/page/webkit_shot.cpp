@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     gtk_window_present(GTK_WINDOW(window));
 
     webkit_web_view_load_uri(run.view, run.url.c_str());
-    g_timeout_add_seconds(30, on_timeout, &run);
+    g_timeout_add_seconds(120, on_timeout, &run);
     g_main_loop_run(run.loop);
 
     gtk_window_destroy(GTK_WINDOW(window));

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, it } from 'node:test';
 
 import { catalogue, fullBuild } from './fixtures.mjs';
-import { WATCH, assertFoldRoom, driveScript, inkRuns, pngSize, shotPath, startServer, staticHostScript } from './support.mjs';
+import { ANIMATIONS_ENDED, WATCH, assertFoldRoom, driveScript, inkRuns, pngSize, shotPath, startServer, staticHostScript } from './support.mjs';
 
 const CATALOGUE = catalogue();
 let server;
@@ -38,13 +38,14 @@ function foldScript(open) {
   return `
     window.__QUILLFORGE_DISPATCH__('lcu:status', { event: 'lockfileUnreadable', path: 'C:/Riot/lockfile', detail: 'Access denied' });
     // Held by the bridge until the page's modules have run, which may be after the load.
-    const until = Date.now() + 8000;
+    const until = Date.now() + 60000;
     let summary;
     while (!(summary = document.querySelector('#live-body details.where summary')) && Date.now() < until) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     summary.parentElement.open = ${open};
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    getComputedStyle(summary, '::before').transform;  // starts the turn
+    await ${ANIMATIONS_ENDED};
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const r = summary.getBoundingClientRect();
     return JSON.stringify({ text: summary.textContent, box: { top: r.top, bottom: r.bottom, left: r.left, right: r.right } });
@@ -56,7 +57,7 @@ function shoot(out, drive = 'drive.js') {
     '--drive', path.join(dir, drive), '--out', out];
   const env = { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
   return new Promise((resolve, reject) => {
-    execFile(process.env.QF_WEBKIT_SHOT, args, { env, timeout: 60000 }, (error, stdout, stderr) => {
+    execFile(process.env.QF_WEBKIT_SHOT, args, { env, timeout: 150000 }, (error, stdout, stderr) => {
       if (error) reject(new Error(`page_webkit_shot failed: ${error.message}\n${stderr}`));
       else resolve(JSON.parse(stdout.trim().split('\n').pop()));
     });
