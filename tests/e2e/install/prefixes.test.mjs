@@ -1,8 +1,8 @@
 // The desktop entry for every path an install accepts, and a refusal before anything is
 // installed for every path it does not: `cmake --install` of the build into temporary prefixes
-// (and, for an absolute BINDIR, of the small project in absolute-bindir/, which uses the same
-// install rules). Each entry passes desktop-file-validate, and GLib, reading it as a desktop
-// does (`gio launch`), starts the installed program by its absolute path.
+// (and, for an absolute BINDIR, of the source configured again in a folder of its own, with a
+// stand-in for the program). Each entry passes desktop-file-validate, and GLib, reading it as a
+// desktop does (`gio launch`), starts the installed program by its absolute path.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -12,10 +12,13 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 const CMAKE = process.env.QF_CMAKE ?? 'cmake';
-const BUILD = process.env.QF_BUILD_DIR ?? path.resolve(import.meta.dirname, '../../../build');
+const SOURCE = process.env.QF_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../../..');
+const BUILD = process.env.QF_BUILD_DIR ?? path.join(SOURCE, 'build');
+const PROGRAM = process.env.QF_PROGRAM ?? path.join(BUILD, 'src/quillforge');
 const VALIDATE = process.env.QF_DESKTOP_FILE_VALIDATE ?? 'desktop-file-validate';
 const GIO = process.env.QF_GIO ?? 'gio';
 const GENERATOR = process.env.QF_CMAKE_GENERATOR ?? 'Ninja';
+const CC = process.env.QF_CC ?? 'cc';
 const CXX = process.env.QF_CXX ?? 'c++';
 const ENTRY = 'share/applications/com.quillforge.desktop.desktop';
 const REFUSED = 'which this install does not write into its desktop entry; nothing was installed';
@@ -113,14 +116,18 @@ test('every path the install accepts gives an entry that starts the installed pr
 });
 
 test('the entry names the program where an absolute BINDIR puts it', async () => {
-  const project = path.join(dir, 'project');
+  emptyFolder();
+  // Configured only, with the BINDIR the build itself does not use; in place of building, a
+  // stand-in goes where the build puts the program.
+  const project = path.join(dir, 'build');
   const bindir = path.join(dir, 'programs of mine');
-  const configured = spawnSync(CMAKE, ['-S', path.join(import.meta.dirname, 'absolute-bindir'),
-    '-B', project, '-G', GENERATOR, `-DCMAKE_CXX_COMPILER=${CXX}`, `-DCMAKE_INSTALL_BINDIR=${bindir}`],
-  { encoding: 'utf8' });
+  const configured = spawnSync(CMAKE, ['-S', SOURCE, '-B', project, '-G', GENERATOR, '-Wno-dev',
+    `-DCMAKE_C_COMPILER=${CC}`, `-DCMAKE_CXX_COMPILER=${CXX}`, '-DQF_TESTS=OFF', '-DQF_BENCH=OFF',
+    `-DCMAKE_INSTALL_BINDIR=${bindir}`], { encoding: 'utf8' });
   assert.equal(configured.status, 0, configured.stdout + configured.stderr);
-  const built = spawnSync(CMAKE, ['--build', project], { encoding: 'utf8' });
-  assert.equal(built.status, 0, built.stdout + built.stderr);
+  const standIn = path.join(project, path.relative(BUILD, PROGRAM));
+  fs.mkdirSync(path.dirname(standIn), { recursive: true });
+  fs.writeFileSync(standIn, '#!/bin/sh\n', { mode: 0o755 });
   const run = install(path.join(dir, 'prefix'), project);
   assert.equal(run.status, 0, run.err);
   const program = path.join(bindir, 'quillforge');
