@@ -1,6 +1,7 @@
 # What `cmake --install` lays down on Linux: the program in bin/, its desktop entry and the bundle
 # icons in the freedesktop places, all named after the application's identifier. Test programs
 # have no install rules.
+# A tree without the window (QF_GUI off) has no program to install.
 if(NOT TARGET quillforge)
   return()
 endif()
@@ -8,19 +9,16 @@ include(GNUInstallDirs)
 
 # The variables below stay in this block.
 block()
-# The source tree of this file, also when a test project includes it.
-cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
-
 # The entry starts the program by its full path, which only the install knows (--prefix, and the
 # folder it runs in for a relative one); it is written first, so that a path it cannot name gets
 # nothing installed.
 set(entry ${PROJECT_BINARY_DIR}/${QF_APP_ID}.desktop)
 install(CODE "
-  include([==[${source}/tools/desktop_entry.cmake]==])
+  include([==[${PROJECT_SOURCE_DIR}/tools/desktop_entry.cmake]==])
   qf_write_desktop_entry(
     PREFIX \"\${CMAKE_INSTALL_PREFIX}\"
     BINDIR [==[${CMAKE_INSTALL_BINDIR}]==]
-    TEMPLATE [==[${source}/icons/desktop-entry.in]==]
+    TEMPLATE [==[${PROJECT_SOURCE_DIR}/icons/desktop-entry.in]==]
     ENTRY [==[${entry}]==]
     NAME [==[${PROJECT_NAME}]==]
     COMMENT [==[${PROJECT_DESCRIPTION}]==]
@@ -30,7 +28,7 @@ install(TARGETS quillforge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(icon IN ITEMS "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
   list(GET icon 0 file)
   list(GET icon 1 size)
-  install(FILES ${source}/icons/${file}
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${file}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps RENAME ${QF_APP_ID}.png)
 endforeach()
 

@@ -4,8 +4,9 @@
 #                        NAME <text> COMMENT <text> APP_ID <id>)
 # Writes the desktop entry ENTRY from TEMPLATE for the program installed in BINDIR (as it is when
 # absolute, under PREFIX when not, as install(TARGETS) places it), which Exec names by its
-# absolute path, quoted. A path that this install does not write into the entry is a fatal error:
-# one that is not UTF-8 text or holds a control character, a "\" or a "%".
+# absolute path as the system resolves it, quoted. A path that this install does not write into
+# the entry is a fatal error: one that is not UTF-8 text or holds a control character, a "\" or
+# a "%".
 function(qf_write_desktop_entry)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;BINDIR;TEMPLATE;ENTRY;NAME;COMMENT;APP_ID" "")
   if(IS_ABSOLUTE "${arg_BINDIR}")
@@ -14,7 +15,8 @@ function(qf_write_desktop_entry)
     set(program "${arg_PREFIX}/${arg_BINDIR}/quillforge")
   endif()
   # A relative prefix is taken from the folder the install runs in, as install(FILES) takes it.
-  cmake_path(ABSOLUTE_PATH program BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
+  cmake_path(ABSOLUTE_PATH program BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  _qf_resolve_dot_dots("${program}" program)
 
   _qf_refuse_unwritable_path("${program}")
   # Exec's quoting: inside double quotes a backslash goes before ", ` and $ (and \, which the
@@ -29,6 +31,33 @@ function(qf_write_desktop_entry)
   set(COMMENT "${arg_COMMENT}")
   set(APP_ID "${arg_APP_ID}")
   configure_file("${arg_TEMPLATE}" "${arg_ENTRY}" @ONLY)
+endfunction()
+
+# The absolute path `path` with its "." and ".." as the kernel resolves them, which is where
+# install(FILES) and install(TARGETS) put what they copy: a ".." goes up from the folder the path
+# has reached, so after a symbolic link from the link's target, not from beside the link as a
+# normalisation of the text would. A folder not there yet is one the install makes, and a link
+# that no ".." follows stays as written.
+function(_qf_resolve_dot_dots path out)
+  set(resolved "")
+  set(rest "${path}/")
+  # Text functions only: the path may hold a ";", which list functions would take apart.
+  while(NOT rest STREQUAL "")
+    string(FIND "${rest}" "/" slash)
+    string(SUBSTRING "${rest}" 0 ${slash} name)
+    math(EXPR slash "${slash} + 1")
+    string(SUBSTRING "${rest}" ${slash} -1 rest)
+    if(name STREQUAL ".." AND IS_SYMLINK "${resolved}")
+      file(REAL_PATH "${resolved}" resolved)
+    endif()
+    if(name STREQUAL "..")
+      string(FIND "${resolved}" "/" last REVERSE)
+      string(SUBSTRING "${resolved}" 0 ${last} resolved)
+    elseif(NOT name STREQUAL "" AND NOT name STREQUAL ".")
+      string(APPEND resolved "/${name}")
+    endif()
+  endwhile()
+  set(${out} "${resolved}" PARENT_SCOPE)
 endfunction()
 
 # The bytes of the regular expressions below, which cannot be written as escapes.

@@ -1,8 +1,8 @@
 // The desktop entry for every path an install accepts, and a refusal before anything is
 // installed for every path it does not: `cmake --install` of the build into temporary prefixes
-// (and, for an absolute BINDIR, of the small project in absolute-bindir/, which uses the same
-// install rules). Each entry passes desktop-file-validate, and GLib, reading it as a desktop
-// does (`gio launch`), starts the installed program by its absolute path.
+// (and, for an absolute BINDIR, of the source configured again in a folder of its own, with a
+// stand-in for the program). Each entry passes desktop-file-validate, and GLib, reading it as a
+// desktop does (`gio launch`), starts the installed program by its absolute path.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -12,10 +12,13 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 const CMAKE = process.env.QF_CMAKE ?? 'cmake';
-const BUILD = process.env.QF_BUILD_DIR ?? path.resolve(import.meta.dirname, '../../../build');
+const SOURCE = process.env.QF_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../../..');
+const BUILD = process.env.QF_BUILD_DIR ?? path.join(SOURCE, 'build');
+const PROGRAM = process.env.QF_PROGRAM ?? path.join(BUILD, 'src/quillforge');
 const VALIDATE = process.env.QF_DESKTOP_FILE_VALIDATE ?? 'desktop-file-validate';
 const GIO = process.env.QF_GIO ?? 'gio';
 const GENERATOR = process.env.QF_CMAKE_GENERATOR ?? 'Ninja';
+const CC = process.env.QF_CC ?? 'cc';
 const CXX = process.env.QF_CXX ?? 'c++';
 const ENTRY = 'share/applications/com.quillforge.desktop.desktop';
 const REFUSED = 'which this install does not write into its desktop entry; nothing was installed';
@@ -24,7 +27,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let dir;
 before(() => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qf-prefixes-'));
+  // As the kernel names it: where a `..` after a link leads is named from the root up.
+  dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'qf-prefixes-')));
 });
 after(() => {
   if (dir && !process.exitCode) fs.rmSync(dir, { recursive: true, force: true });
@@ -43,6 +47,15 @@ function install(prefix, build = BUILD) {
 
 function octal(bytes) {
   return [...bytes].map((b) => '\\' + b.toString(8).padStart(3, '0')).join('');
+}
+
+// Empties the test's folder, then makes `links` in it ({ link: target }), and their targets.
+function emptyFolder(links = {}) {
+  for (const made of fs.readdirSync(dir)) fs.rmSync(path.join(dir, made), { recursive: true });
+  for (const [link, target] of Object.entries(links)) {
+    fs.mkdirSync(path.resolve(dir, target), { recursive: true });
+    fs.symlinkSync(target, path.join(dir, link));
+  }
 }
 
 function execOf(entryFile) {
@@ -68,39 +81,53 @@ async function expectEntry(entryFile, program, exec) {
 }
 
 test('every path the install accepts gives an entry that starts the installed program', async (t) => {
-  // [name, prefix (under the test's folder), the prefix as Exec writes it]: inside Exec's double
-  // quotes ", ` and $ get a backslash, which the key's own escaping doubles.
+  // prefix: under the test's folder; links: made there first ({ link: target }); at: the folder
+  // the program is started from, if not the prefix (a `..` goes up from where a link leads, as
+  // the kernel takes it); written: that folder as Exec writes it, if not as it is (inside Exec's
+  // double quotes ", ` and $ get a backslash, which the key's own escaping doubles).
   const cases = [
-    ['relative prefix', 'rel/prefix', 'rel/prefix'],
-    ['blanks', 'two  blanks/ lead', 'two  blanks/ lead'],
-    ['double quote', 'say "cheese"', 'say \\\\"cheese\\\\"'],
-    ['dollar sign', '$HOME', '\\\\$HOME'],
-    ['backtick', '`id`', '\\\\`id\\\\`'],
-    ['other reserved characters', "semi;colon & 'single' ~#*?()<>|=", "semi;colon & 'single' ~#*?()<>|="],
-    ['text beyond ASCII', 'Kai\u2019Sa \u00e9t\u00e9 \u4e2d', 'Kai\u2019Sa \u00e9t\u00e9 \u4e2d'],
+    { name: 'relative prefix', prefix: 'rel/prefix' },
+    { name: 'blanks', prefix: 'two  blanks/ lead' },
+    { name: 'double quote', prefix: 'say "cheese"', written: 'say \\\\"cheese\\\\"' },
+    { name: 'dollar sign', prefix: '$HOME', written: '\\\\$HOME' },
+    { name: 'backtick', prefix: '`id`', written: '\\\\`id\\\\`' },
+    { name: 'other reserved characters', prefix: "semi;colon & 'single' ~#*?()<>|=" },
+    { name: 'text beyond ASCII', prefix: 'Kai\u2019Sa \u00e9t\u00e9 \u4e2d' },
+    { name: '.. after a folder', prefix: 'up/down/../p', at: 'up/p' },
+    { name: 'a link', prefix: 'link/p', links: { link: 'real/deep' } },
+    { name: '.. after a link', prefix: 'link/../p', links: { link: 'real/deep' }, at: 'real/p' },
+    { name: '.. after a link to an absolute path', prefix: 'link/./../p',
+      links: { link: path.join(dir, 'real/deep') }, at: 'real/p' },
+    { name: '.. after a folder the install makes, then after a link', prefix: 'new/../link/../p',
+      links: { link: 'real/deep' }, at: 'real/p' },
   ];
-  for (const [name, prefix, written] of cases) {
+  for (const { name, prefix, links = {}, at = prefix, written = at } of cases) {
     await t.test(name, async () => {
-      const absolute = path.join(dir, prefix);
+      emptyFolder(links);
+      // Not path.join: that would undo the `..` as text.
+      const absolute = `${dir}/${prefix}`;
       // A relative prefix is taken from the folder the install runs in.
       const run = install(name === 'relative prefix' ? prefix : absolute);
       assert.equal(run.status, 0, run.err);
-      await expectEntry(path.join(absolute, ENTRY), path.join(absolute, 'bin/quillforge'),
+      await expectEntry(`${absolute}/${ENTRY}`, `${dir}/${at}/bin/quillforge`,
         `"${dir}/${written}/bin/quillforge"`);
-      fs.rmSync(path.join(dir, prefix.split('/')[0]), { recursive: true });
     });
   }
 });
 
 test('the entry names the program where an absolute BINDIR puts it', async () => {
-  const project = path.join(dir, 'project');
+  emptyFolder();
+  // Configured only, with the BINDIR the build itself does not use; in place of building, a
+  // stand-in goes where the build puts the program.
+  const project = path.join(dir, 'build');
   const bindir = path.join(dir, 'programs of mine');
-  const configured = spawnSync(CMAKE, ['-S', path.join(import.meta.dirname, 'absolute-bindir'),
-    '-B', project, '-G', GENERATOR, `-DCMAKE_CXX_COMPILER=${CXX}`, `-DCMAKE_INSTALL_BINDIR=${bindir}`],
-  { encoding: 'utf8' });
+  const configured = spawnSync(CMAKE, ['-S', SOURCE, '-B', project, '-G', GENERATOR, '-Wno-dev',
+    `-DCMAKE_C_COMPILER=${CC}`, `-DCMAKE_CXX_COMPILER=${CXX}`, '-DQF_TESTS=OFF', '-DQF_BENCH=OFF',
+    `-DCMAKE_INSTALL_BINDIR=${bindir}`], { encoding: 'utf8' });
   assert.equal(configured.status, 0, configured.stdout + configured.stderr);
-  const built = spawnSync(CMAKE, ['--build', project], { encoding: 'utf8' });
-  assert.equal(built.status, 0, built.stdout + built.stderr);
+  const standIn = path.join(project, path.relative(BUILD, PROGRAM));
+  fs.mkdirSync(path.dirname(standIn), { recursive: true });
+  fs.writeFileSync(standIn, '#!/bin/sh\n', { mode: 0o755 });
   const run = install(path.join(dir, 'prefix'), project);
   assert.equal(run.status, 0, run.err);
   const program = path.join(bindir, 'quillforge');
@@ -110,7 +137,10 @@ test('the entry names the program where an absolute BINDIR puts it', async () =>
 
 test('a path the entry does not carry is refused before anything is installed', async (t) => {
   const bytes = (...parts) => Buffer.concat(parts.map((p) => Buffer.from(p)));
-  // [name, prefix (text, or bytes), what the refusal says after the quoted path]
+  const percent = 'holds a %, which this install does not write into its desktop entry (desktops ' +
+    'look for the program before they undo the entry\'s %%, and would not find it); nothing was installed';
+  // [name, prefix (text, or bytes), what the refusal says after the quoted path, the links made
+  // first, the folder the program would be in if not the prefix]
   const cases = [
     ['tab', 'a\tb', 'holds a control character, ' + REFUSED],
     ['carriage return', 'a\rb', 'holds a control character, ' + REFUSED],
@@ -122,18 +152,18 @@ test('a path the entry does not carry is refused before anything is installed', 
       'is not UTF-8 text, the only text this install writes into its desktop entry; nothing was installed'],
     ['backslash', 'a\\b', 'holds a \\, which this install does not write into its desktop entry ' +
       '(CMake would install elsewhere, taking it for a /); nothing was installed'],
-    ['percent sign', '100%', 'holds a %, which this install does not write into its desktop entry ' +
-      '(desktops look for the program before they undo the entry\'s %%, and would not find it); ' +
-      'nothing was installed'],
+    ['percent sign', '100%', percent],
+    ['percent sign where a .. after a link leads', 'link/../p', percent, { link: '100%/deep' }, '100%/p'],
   ];
-  for (const [name, prefix, says] of cases) {
+  for (const [name, prefix, says, links, at = prefix] of cases) {
     await t.test(name, () => {
+      emptyFolder(links);
       const absolute = Buffer.isBuffer(prefix)
         ? Buffer.concat([Buffer.from(dir + '/'), prefix])
-        : path.join(dir, prefix);
+        : `${dir}/${prefix}`;
       const run = install(absolute);
       assert.notEqual(run.status, 0);
-      const shown = String(absolute).replace(/\t/g, '\\t').replace(/\r/g, '\\r').replace(/\n/g, '\\n');
+      const shown = `${dir}/${at}`.replace(/\t/g, '\\t').replace(/\r/g, '\\r').replace(/\n/g, '\\n');
       const expected = Buffer.isBuffer(prefix) ? says : `"${shown}/bin/quillforge" ${says}`;
       assert.ok(run.err.includes(expected.replace(/\s+/g, ' ')), run.err);
       assert.ok(!fs.existsSync(absolute), 'nothing installed');
