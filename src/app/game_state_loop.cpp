@@ -12,7 +12,7 @@
 #include "recommend/lookups.hpp"
 #include "recommend/standing.hpp"
 #include "recommend/threat.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 
 namespace qf {
 namespace {

@@ -11,7 +11,7 @@
 #include "lcu/lockfile_search.hpp"
 #include "lcu/session.hpp"
 #include "platform/log.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 #include "text/unicode.hpp"
 
 namespace qf::lcu {

@@ -23,8 +23,8 @@
 
 #include "runtime/async_mutex.hpp"
 #include "runtime/channel.hpp"
-#include "runtime/guarded_pass.hpp"
 #include "runtime/once_cell.hpp"
+#include "runtime/run_passes.hpp"
 #include "runtime/spawn.hpp"
 #include "runtime/watch.hpp"
 #include "support.hpp"
