@@ -90,11 +90,12 @@ boost::asio::awaitable<Next> advise(const StatusLoopConfig& config,
 boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, LoopState& state,
                                            LcuStatus status) {
     auto& memory = state.memory;
-    config.latest->store(status);
-    emit_status(config.app, status);
-    // Told of a lock, the page looks its champion up until a build comes.
+    // Told of a lock, the page looks its champion up until a build comes: the build is owed
+    // before the status goes out.
     if (const auto* locked = std::get_if<LcuStatus::Locked>(&status.value))
         state.owed = unanswered_live_build(locked->champion_key, locked->assigned_position);
+    config.latest->store(status);
+    emit_status(config.app, status);
     const auto kind = status.kind();
     if (config.client_present.receiver_count() > 0)
         config.client_present.send(kind != LcuStatus::Kind::ClientOffline);
