@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "app/live_build.hpp"
+#include "app/owed_build.hpp"
 #include "json/writer.hpp"
 #include "platform/log.hpp"
 #include "recommend/lookups.hpp"
 #include "recommend/standing.hpp"
 #include "recommend/threat.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 
 namespace qf {
 namespace {
@@ -29,10 +30,9 @@ std::optional<std::string> copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// One reading: its lookup when the triple is new, then its state. `owed` holds the lookup's
-// build from its start until it is sent. The loop stops when the tag files do not load.
-boost::asio::awaitable<Next> handle_reading(GameStateLoopConfig& config,
-                                            std::optional<LiveBuild>& owed,
+// One reading: its lookup when the triple is new, then its state. The loop stops when the tag
+// files do not load.
+boost::asio::awaitable<Next> handle_reading(GameStateLoopConfig& config, OwedBuild& owed,
                                             live::LiveSnapshot reading) {
     if (!reading) {
         emit_game_state(config.app, GameState{});
@@ -54,12 +54,12 @@ boost::asio::awaitable<Next> handle_reading(GameStateLoopConfig& config,
                                   : std::nullopt;
         if (co_await remember_lookup(*config.last_lookup, *playing.champion_key, position,
                                      opponent)) {
-            owed = unanswered_live_build(*playing.champion_key, position);
+            owed.owe(*playing.champion_key, position);
             auto build = co_await lookup_live_build(std::nullopt, *config.service,
                                                     *playing.champion_key, position, opponent);
             if (build.error) co_await forget_lookup(*config.last_lookup);
             emit_live_build(config.app, std::move(build));
-            owed.reset();
+            owed.paid();
         }
     }
     emit_game_state(config.app, state);
@@ -68,8 +68,7 @@ boost::asio::awaitable<Next> handle_reading(GameStateLoopConfig& config,
 
 // The next reading and its handling; the loop stops when the watcher is gone and its queue is
 // drained.
-boost::asio::awaitable<Next> take_reading(GameStateLoopConfig& config,
-                                          std::optional<LiveBuild>& owed) {
+boost::asio::awaitable<Next> take_reading(GameStateLoopConfig& config, OwedBuild& owed) {
     auto reading = co_await config.snapshots.receive();
     if (!reading) co_return Next::stop;
     co_return co_await handle_reading(config, owed, std::move(*reading));
@@ -132,7 +131,7 @@ PlayingState build_playing_state(const recommend::TagStore& store,
 }
 
 boost::asio::awaitable<void> run_game_state_loop(GameStateLoopConfig config) {
-    std::optional<LiveBuild> owed;
+    OwedBuild owed;
     co_await runtime::run_passes(
         [&] { return take_reading(config, owed); },
         [&] { return settle_failed_pass(config.app, *config.last_lookup, owed); });

@@ -50,18 +50,4 @@ void emit_live_build(const shell::AppHandle& app, LiveBuild build) {
     app.emit("live:build", std::move(writer).take());
 }
 
-LiveBuild unanswered_live_build(std::string_view champion_key, std::string_view position) {
-    return {.champion_key = std::string(champion_key),
-            .position = std::string(position),
-            .error = "the build lookup ended without an answer"};
-}
-
-boost::asio::awaitable<runtime::Next> settle_failed_pass(const shell::AppHandle& app,
-                                                         LastLookup& last,
-                                                         std::optional<LiveBuild>& owed) {
-    co_await forget_lookup(last);
-    if (owed) emit_live_build(app, *std::exchange(owed, std::nullopt));
-    co_return runtime::Next::go_on;
-}
-
 }  // namespace qf

@@ -1,11 +1,9 @@
 #pragma once
 // Automatic build lookups of the event loops and their event, "live:build".
 //
-//   owed = unanswered_live_build("Ahri", "middle");
 //   auto build = co_await lookup_live_build(103u, *service, "Ahri", "middle", std::nullopt);
 //   if (build.error) co_await forget_lookup(*last);
 //   emit_live_build(app, std::move(build));
-//   owed.reset();
 
 #include <cstdint>
 #include <optional>
@@ -14,11 +12,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/last_lookup.hpp"
 #include "build_data/build_result.hpp"
 #include "commands/states.hpp"
 #include "json/writer.hpp"
-#include "runtime/next.hpp"
 #include "shell/app_handle.hpp"
 
 namespace qf {
@@ -45,16 +41,5 @@ void write_live_build(json::Writer& writer, const LiveBuild& build);
 
 // Emits "live:build" to every window; a failed emit is dropped.
 void emit_live_build(const shell::AppHandle& app, LiveBuild build);
-
-// The build a loop owes the page from the moment the page expects a lookup's build (a lock was
-// sent, or a reading's lookup started) until that build is sent; its error says that the lookup
-// ended without an answer.
-LiveBuild unanswered_live_build(std::string_view champion_key, std::string_view position);
-
-// After a loop's pass that threw: the recorded lookup is forgotten, as a failed lookup's is, so
-// that the next trigger tries again, and the owed build, if any, is sent. The loop goes on.
-boost::asio::awaitable<runtime::Next> settle_failed_pass(const shell::AppHandle& app,
-                                                         LastLookup& last,
-                                                         std::optional<LiveBuild>& owed);
 
 }  // namespace qf

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "app/live_build.hpp"
+#include "app/owed_build.hpp"
 #include "json/writer.hpp"
 #include "platform/log.hpp"
 #include "recommend/gaps.hpp"
 #include "recommend/lookups.hpp"
 #include "recommend/threat.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 
 namespace qf {
 namespace {
@@ -31,13 +32,6 @@ struct ChampSelectMemory {
     }
 };
 
-// What the loop keeps from one status to the next.
-struct LoopState {
-    ChampSelectMemory memory;
-    // The lock's build, from the lock's status until the build is sent.
-    std::optional<LiveBuild> owed;
-};
-
 void emit_status(const shell::AppHandle& app, const LcuStatus& status) {
     json::Writer writer(128);
     lcu::write_lcu_status(writer, status);
@@ -46,7 +40,7 @@ void emit_status(const shell::AppHandle& app, const LcuStatus& status) {
 
 // Champion select looks up on every lock; the record only tells the game-state loop what was
 // looked up last.
-boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config, LoopState& state,
+boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config, OwedBuild& owed,
                                           const LcuStatus::Locked& locked) {
     co_await remember_lookup(*config.last_lookup, locked.champion_key, locked.assigned_position,
                              std::nullopt);
@@ -57,7 +51,7 @@ boost::asio::awaitable<void> look_up_lock(StatusLoopConfig& config, LoopState& s
                                             locked.assigned_position, std::nullopt);
     if (build.error) co_await forget_lookup(*config.last_lookup);
     emit_live_build(config.app, std::move(build));
-    state.owed.reset();
+    owed.paid();
 }
 
 std::vector<const recommend::ChampionTags*> tagged(const recommend::TagStore& store,
@@ -87,14 +81,14 @@ boost::asio::awaitable<Next> advise(const StatusLoopConfig& config,
 }
 
 // One status, from its record to its advice. The loop stops when the tag files do not load.
-boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, LoopState& state,
-                                           LcuStatus status) {
-    auto& memory = state.memory;
+boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, ChampSelectMemory& memory,
+                                           OwedBuild& owed, LcuStatus status) {
+    // Told of a lock, the page looks its champion up until a build comes: the build is owed
+    // before the status goes out.
+    if (const auto* locked = std::get_if<LcuStatus::Locked>(&status.value))
+        owed.owe(locked->champion_key, locked->assigned_position);
     config.latest->store(status);
     emit_status(config.app, status);
-    // Told of a lock, the page looks its champion up until a build comes.
-    if (const auto* locked = std::get_if<LcuStatus::Locked>(&status.value))
-        state.owed = unanswered_live_build(locked->champion_key, locked->assigned_position);
     const auto kind = status.kind();
     if (config.client_present.receiver_count() > 0)
         config.client_present.send(kind != LcuStatus::Kind::ClientOffline);
@@ -115,7 +109,7 @@ boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, LoopState& 
         case LcuStatus::Kind::Locked: {
             const auto& locked = std::get<LcuStatus::Locked>(status.value);
             memory.locked_champion = locked.champion_id;
-            co_await look_up_lock(config, state, locked);
+            co_await look_up_lock(config, owed, locked);
             co_return co_await advise(config, memory);
         }
         case LcuStatus::Kind::CompChanged:
@@ -130,10 +124,11 @@ boost::asio::awaitable<Next> handle_status(StatusLoopConfig& config, LoopState& 
 
 // The next status and its handling; the loop stops when the watcher is gone and its queue is
 // drained.
-boost::asio::awaitable<Next> take_status(StatusLoopConfig& config, LoopState& state) {
+boost::asio::awaitable<Next> take_status(StatusLoopConfig& config, ChampSelectMemory& memory,
+                                         OwedBuild& owed) {
     auto status = co_await config.events.receive();
     if (!status) co_return Next::stop;
-    co_return co_await handle_status(config, state, std::move(*status));
+    co_return co_await handle_status(config, memory, owed, std::move(*status));
 }
 
 }  // namespace
@@ -156,10 +151,11 @@ std::optional<LcuSuggestions> champion_select_advice(const recommend::TagStore& 
 }
 
 boost::asio::awaitable<void> run_status_loop(StatusLoopConfig config) {
-    LoopState state;
+    ChampSelectMemory memory;
+    OwedBuild owed;
     co_await runtime::run_passes(
-        [&] { return take_status(config, state); },
-        [&] { return settle_failed_pass(config.app, *config.last_lookup, state.owed); });
+        [&] { return take_status(config, memory, owed); },
+        [&] { return settle_failed_pass(config.app, *config.last_lookup, owed); });
 }
 
 }  // namespace qf

@@ -11,7 +11,7 @@
 #include "lcu/lockfile_search.hpp"
 #include "lcu/session.hpp"
 #include "platform/log.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 #include "text/unicode.hpp"
 
 namespace qf::lcu {
@@ -117,32 +117,27 @@ boost::asio::awaitable<Next> rest(const LcuWatcherConfig& config,
     co_return config.events.is_closed() ? Next::stop : Next::go_on;
 }
 
+// The client that answered with the lockfile of the latest attempts is gone: the same news
+// whether it left that lockfile behind or broken.
+LcuStatus client_gone(const WatcherState& state) {
+    return LcuStatus::ClientOffline{{display_path(state.lockfile->path)}};
+}
+
+// What a search that found no usable lockfile reports, if anything. A malformed lockfile is
+// reported by nothing but the absence of a connection while nothing has answered with the
+// lockfile before (a client writing it as it starts); after a connection, the client is gone.
+std::optional<LcuStatus> failed_search_status(LockfileLookup& lookup, const WatcherState& state) {
+    if (std::holds_alternative<LockfileNotFound>(lookup)) return offline_status(state.candidates);
+    auto& error = std::get<LcuError>(lookup);
+    if (error.kind == LcuErrorKind::LockfileUnreadable)
+        return LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
+    if (state.had_connection) return client_gone(state);
+    return std::nullopt;
+}
+
 // One search and what follows from it, up to its pause: a status, or a connection attempt that
 // runs until the connection ends.
 boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState& state) {
-    auto lookup = find_lockfile(config.lockfile_path, state.candidates);
-    auto* found = std::get_if<FoundLockfile>(&lookup);
-    if (!found) {
-        state.lockfile.reset();
-        state.had_connection = state.connected = false;
-        if (std::holds_alternative<LockfileNotFound>(lookup)) {
-            if (co_await report_status(offline_status(state.candidates), state.last_reported,
-                                       config.events) == receiver_gone)
-                co_return Next::stop;
-        } else {
-            auto& error = std::get<LcuError>(lookup);
-            // A malformed lockfile is reported by nothing but the absence of a connection.
-            if (error.kind == LcuErrorKind::LockfileUnreadable) {
-                LcuStatus status =
-                    LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
-                if (co_await report_status(std::move(status), state.last_reported, config.events) ==
-                    receiver_gone)
-                    co_return Next::stop;
-            }
-        }
-        co_return co_await rest(config, config.retry_pause);
-    }
-
     // The attempt before is settled here rather than after it, so that one that threw counts
     // too. After a connection, the first clientOffline or lockfileUnreadable is always sent.
     if (state.connected) {
@@ -150,6 +145,18 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
         state.connected = false;
         state.last_reported.reset();
     }
+    auto lookup = find_lockfile(config.lockfile_path, state.candidates);
+    auto* found = std::get_if<FoundLockfile>(&lookup);
+    if (!found) {
+        auto status = failed_search_status(lookup, state);
+        state.lockfile.reset();
+        state.had_connection = false;
+        if (status && co_await report_status(std::move(*status), state.last_reported,
+                                             config.events) == receiver_gone)
+            co_return Next::stop;
+        co_return co_await rest(config, config.retry_pause);
+    }
+
     // Another lockfile starts afresh: while nothing has answered with it, its failures send
     // nothing.
     if (state.lockfile != *found) {
@@ -163,8 +170,7 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
     if (!ended) log("{}", describe_lcu_error(ended.error()));
     // The client that answered with this lockfile is gone and has left it behind.
     if (!state.connected && state.had_connection) {
-        LcuStatus gone = LcuStatus::ClientOffline{{display_path(state.lockfile->path)}};
-        if (co_await report_status(std::move(gone), state.last_reported, config.events) ==
+        if (co_await report_status(client_gone(state), state.last_reported, config.events) ==
             receiver_gone)
             co_return Next::stop;
     }

@@ -42,9 +42,11 @@ struct LcuWatcherConfig {
 // new search. The sender is released when the task ends, which closes the channel. Run it on a
 // strand (runtime::spawn does).
 //
-// A client that dies leaves its lockfile behind: once a connection that sent clientConnected
-// has ended, an attempt with the same lockfile (same path, same contents) that fails reports
-// clientOffline with that lockfile's path, through `report_status`.
+// A client that dies leaves its lockfile behind, or broken: once a connection that sent
+// clientConnected has ended, an attempt with the same lockfile (same path, same contents) that
+// fails, or a search that finds no lockfile that reads as one (a malformed one: nothing is sent
+// for such a file before a connection, as while a client starts), reports clientOffline with
+// that lockfile's path, through `report_status`.
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not

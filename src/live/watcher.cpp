@@ -8,7 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "platform/log.hpp"
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 
 namespace qf::live {
 

@@ -21,13 +21,14 @@ boost::json::value fixture_session(std::string_view name) {
     return boost::json::parse(read_whole(fs::path(QF_FIXTURES "/lcu") / name));
 }
 
-// Custom game in BAN_PICK: the player (cell 0) locks Ahri for the middle lane; ally cell 1
-// holds Irelia (39), the enemy cell nothing yet.
-boost::json::value session_with_own_lock() {
+// Custom game in BAN_PICK: the player (cell 0) locks a champion (Ahri for the middle lane
+// unless told); ally cell 1 holds Irelia (39), the enemy cell nothing yet.
+boost::json::value session_with_own_lock(std::int32_t champion_id = 103,
+                                         std::string_view position = "middle") {
     auto session = fixture_session("champselect_session_custom_banpick_2024-11_b.json");
     auto& own = session.at("myTeam").as_array().at(0).as_object();
-    own["championId"] = 103;
-    own["assignedPosition"] = "middle";
+    own["championId"] = champion_id;
+    own["assignedPosition"] = position;
     return session;
 }
 
@@ -203,6 +204,49 @@ TEST_F(WatcherTest, AClientThatDiedLeavingItsLockfileIsReportedOffline) {
     fs::remove(lockfile_);
     expect_next(offline());
     expect_quiet();
+}
+
+// A client that dies may leave its lockfile broken rather than readable. Once a connection made
+// with it has ended, a lockfile that no longer reads as one is the same news as a dead port:
+// the client's clientOffline, once. Before any connection such a file still sends nothing.
+TEST_F(WatcherTest, AClientThatDiedLeavingItsLockfileBrokenIsReportedOfflineOnce) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view name;
+        std::string_view first;  // left by the client that dies
+        std::string_view then;   // written once it is reported offline
+    } cases[] = {
+        {"garbage, then empty", "LeagueClient:\0\0\0\0\0\0"sv, ""},
+        {"empty, then garbage", "", "not a lockfile"},
+    };
+    const LcuStatus gone = LcuStatus::ClientOffline{{lockfile_.string()}};
+    start_watcher();
+    expect_next(offline());
+    // A client still writing its lockfile.
+    write_whole(lockfile_, "");
+    expect_quiet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLeagueClient fake({.cert = certs_.server_cert, .key = certs_.server_key});
+        write_whole(lockfile_, lockfile_text(fake.port(), "test-password"));
+        expect_next(LcuStatus::ClientConnected{});
+        fake.wait_subscribed();
+        fake.command({{"cmd", "event"},
+                      {"uri", session_uri},
+                      {"eventType", "Update"},
+                      {"data", session_with_own_lock(143, "utility")}});
+        expect_next(LcuStatus::Entered{});
+        expect_next(LcuStatus::Locked{143, "Zyra", "utility"});
+        expect_next(LcuStatus::CompChanged{{143, 39}, {0}});
+
+        // Written before the client ends, so that no search after it reads the good one.
+        write_whole(lockfile_, c.first);
+        fake.stop();
+        expect_next(gone);
+        write_whole(lockfile_, c.then);
+        expect_quiet();
+    }
+    EXPECT_EQ(log_.text().find("task failed"), std::string::npos) << log_.text();
 }
 
 // A password too long for a header leaves the lockfile unusable (one line per attempt) without

@@ -73,6 +73,63 @@ TEST_F(FaultsTest, AClientThatDiesIsShownOfflineAndItsRestartConnected) {
     EXPECT_TRUE(game_.wait_requests(polls + 1)) << harness_->err();
 }
 
+// A client that dies may leave its lockfile broken rather than readable: once the connection
+// made with it has ended, that is the same news as a dead port, so the page is told the client
+// is offline rather than left on the lock. With the program's own pauses, for the time it takes.
+TEST_F(FaultsTest, AClientThatDiesLeavingItsLockfileBrokenIsShownOffline) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view name;
+        std::string_view left;  // what the client leaves in its lockfile
+    } cases[] = {
+        {"garbage", "LeagueClient:\0\0\0\0\0\0"sv},
+        {"empty", ""},
+    };
+    write_build("Zyra", "utility", core_build);
+    game_.answer_status(404);
+    start(game_.base_url(), {"--pause", "lcu-retry=5000", "--pause", "lcu-reconnect=2000"});
+    const bj::value offline{{"event", "clientOffline"}, {"searched", {lockfile().string()}}};
+    const bj::value zyra_locked{{"event", "locked"},
+                                {"championId", 143},
+                                {"championKey", "Zyra"},
+                                {"assignedPosition", "utility"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!lcu_) {
+            // The client starts again, with a new port and password of its own.
+            lcu_.emplace(
+                FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+            replace_lockfile(lcu_->port(), "test-password");
+        }
+        // After a failed search the next one waits for the retry pause, 5 s.
+        const auto connected = harness_->next_event("lcu:status", 30s);
+        ASSERT_TRUE(connected) << harness_->err();
+        EXPECT_EQ(connected->at("payload"), (bj::value{{"event", "clientConnected"}}));
+        lcu_->wait_subscribed();
+        session({{143, "utility"}}, {}, "Create");
+        expect_events(
+            {"lcu:status", "live:build"},
+            {{"lcu:status", {{"event", "entered"}}},
+             {"lcu:status", zyra_locked},
+             {"live:build", live_build("Zyra", "utility", found("Zyra", "utility", 143))},
+             {"lcu:status", {{"event", "compChanged"}, {"ally", {143}}, {"enemy", bj::array()}}}});
+
+        // Left before the client ends, so that no search after it reads the good one.
+        write_whole(lockfile(), c.left);
+        const auto died = Clock::now();
+        lcu_.reset();
+        const auto status = harness_->next_event("lcu:status", 30s);
+        const auto shown = Clock::now() - died;
+        ASSERT_TRUE(status) << harness_->err();
+        EXPECT_EQ(status->at("payload"), offline);
+        std::cout << "from the client's death to clientOffline, " << c.name << " lockfile: "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()
+                  << " ms\n";
+        expect_client_status(offline);
+    }
+    EXPECT_EQ(harness_->err().find("task failed"), std::string::npos) << harness_->err();
+}
+
 // A client that sends its Close and then freezes, holding the connection open without
 // answering or ending it, is left at the socket's set-up deadline (5 s) as after any Close: no
 // log line, the reconnect pause (the program's 2 s here), a new connection.

@@ -14,6 +14,7 @@
 #include "harness_env.hpp"
 #include "harness_session.hpp"
 #include "lcu_peer.hpp"
+#include "live_build_payloads.hpp"
 
 namespace qf::test {
 
@@ -160,14 +161,6 @@ protected:
                 {"inferredRole", inferred},
                 {"lookup", std::move(lookup)},
                 {"error", nullptr}};
-    }
-    static bj::value failed_build(std::string_view key, std::string_view position,
-                                  std::string error) {
-        return {{"championKey", key},
-                {"position", position},
-                {"inferredRole", false},
-                {"lookup", nullptr},
-                {"error", std::move(error)}};
     }
 
     // What `start` writes: the lockfile's password, and providers.json (empty: the build files).

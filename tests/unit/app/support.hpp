@@ -24,6 +24,7 @@
 #include <boost/json/value.hpp>
 
 #include "build_data/provider.hpp"
+#include "live_build_payloads.hpp"
 #include "shell/headless_shell.hpp"
 
 namespace qf::test {
@@ -156,16 +157,6 @@ inline boost::json::value scripted_build(std::string_view key, std::string_view 
               {"items", boost::json::object()},
               {"skills", boost::json::object()}}},
             {"error", nullptr}};
-}
-
-// The "live:build" payload of a lookup that failed with `error`.
-inline boost::json::value failed_build(std::string_view key, std::string_view position,
-                                       std::string_view error) {
-    return {{"championKey", key},
-            {"position", position},
-            {"inferredRole", false},
-            {"lookup", nullptr},
-            {"error", error}};
 }
 
 // The event names in order.

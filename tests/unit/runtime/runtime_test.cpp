@@ -23,8 +23,8 @@
 
 #include "runtime/async_mutex.hpp"
 #include "runtime/channel.hpp"
-#include "runtime/guarded_pass.hpp"
 #include "runtime/once_cell.hpp"
+#include "runtime/run_passes.hpp"
 #include "runtime/spawn.hpp"
 #include "runtime/watch.hpp"
 #include "support.hpp"
@@ -263,15 +263,28 @@ TEST(GuardedPass, AThrowingPassIsLoggedAndTheNextOneRuns) {
 }
 
 // The passes of a task run until one answers stop; after one that threw (logged once), what
-// follows a failure runs and decides whether the task goes on.
+// follows a failure runs and decides whether the task goes on. When that throws too, it is logged
+// as the pass is and the task goes on.
 TEST(RunPasses, AThrowingPassIsFollowedByWhatFollowsAFailure) {
     const struct {
         std::string_view name;
-        Next after_failure;
+        std::optional<Next> after_failure;  // none: it throws
         std::vector<std::string> steps;
+        std::string_view log;
     } cases[] = {
-        {"going on", Next::go_on, {"pass 1", "pass 2", "after failure", "pass 3", "pass 4"}},
-        {"stopping", Next::stop, {"pass 1", "pass 2", "after failure"}},
+        {"going on",
+         Next::go_on,
+         {"pass 1", "pass 2", "after failure", "pass 3", "pass 4"},
+         "quillforge: task failed: std::bad_alloc\n"},
+        {"stopping",
+         Next::stop,
+         {"pass 1", "pass 2", "after failure"},
+         "quillforge: task failed: std::bad_alloc\n"},
+        {"throwing",
+         std::nullopt,
+         {"pass 1", "pass 2", "after failure", "pass 3", "pass 4"},
+         "quillforge: task failed: std::bad_alloc\n"
+         "quillforge: task failed: the owed build could not be sent\n"},
     };
     for (const auto& c : cases) {
         CapturedStderr captured;
@@ -285,14 +298,21 @@ TEST(RunPasses, AThrowingPassIsFollowedByWhatFollowsAFailure) {
         };
         auto after_failure = [&]() -> asio::awaitable<Next> {
             steps.push_back("after failure");
-            co_return c.after_failure;
+            if (!c.after_failure) throw std::runtime_error("the owed build could not be sent");
+            co_return *c.after_failure;
         };
         run_threaded([&](asio::any_io_executor) -> asio::awaitable<int> {
             co_await qf::runtime::run_passes(pass, after_failure);
             co_return 0;
         });
         EXPECT_EQ(steps, c.steps) << c.name;
-        EXPECT_EQ(captured.read_line(), "quillforge: task failed: std::bad_alloc\n") << c.name;
+        std::string log;
+        while (log.size() < c.log.size()) {
+            const auto line = captured.read_line();
+            if (line.empty()) break;
+            log += line;
+        }
+        EXPECT_EQ(log, c.log) << c.name;
         EXPECT_EQ(captured.read_line(100ms), "") << c.name;
     }
 }

@@ -1,4 +1,4 @@
-#include "runtime/guarded_pass.hpp"
+#include "runtime/run_passes.hpp"
 
 #include <exception>
 #include <utility>
