@@ -29,8 +29,7 @@ void Connection::close() noexcept {
 }
 
 void Connection::abort() noexcept {
-    opening.aborted = true;
-    close();
+    opening.give_up([this] { close(); });
 }
 
 bool Connection::closed_by_peer() noexcept {
@@ -67,6 +66,9 @@ std::string format_duration(std::chrono::steady_clock::duration d) {
     return fmt::format("{} s", static_cast<double>(ms) / 1000.0);
 }
 
+namespace {
+
+// The endpoints of the target: made directly for an address, looked up on `resolver` for a name.
 asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver& resolver,
                                                                     const UrlTarget& target) {
     std::uint16_t port = 0;
@@ -86,16 +88,16 @@ asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver
     co_return std::move(*endpoints);
 }
 
+}  // namespace
+
 asio::awaitable<std::expected<Endpoints, HttpError>> resolve_opening(Opening& opening,
                                                                      NameResolver& resolver,
                                                                      const UrlTarget& target) {
     opening.resolving = true;
     auto endpoints = co_await resolve_target(resolver, target);
-    if (endpoints && opening.aborted) {
-        endpoints = std::unexpected(HttpError{
-            HttpErrorKind::Cancelled,
-            fmt::format("the connection to {} was given up", target.authority), std::nullopt});
-    }
+    // No text of its own: the deadline or the cancellation that gave the opening up has one.
+    if (endpoints && opening.given_up)
+        endpoints = std::unexpected(HttpError{HttpErrorKind::Cancelled, {}, std::nullopt});
     if (endpoints) opening.resolving = false;
     co_return endpoints;
 }

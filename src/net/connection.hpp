@@ -33,7 +33,15 @@ struct Opening {
     bool resolving = false;
     // Set when the opening is given up: before the socket exists there is nothing to close, so
     // no step after the look-up may start.
-    bool aborted = false;
+    bool given_up = false;
+
+    // Gives the opening up (a deadline, a cancellation): marks it, then `close`s the socket, if
+    // one exists, so that a pending step ends with an error.
+    template <class Close>
+    void give_up(Close close) noexcept {
+        given_up = true;
+        close();
+    }
 };
 
 // Every operation on a connection runs on its strand.
@@ -72,13 +80,10 @@ bool is_malformed_answer(const boost::system::error_code& ec);
 // A text for a duration: "5 s", "1.5 s" or "250 ms".
 std::string format_duration(std::chrono::steady_clock::duration d);
 
-// The endpoints of the target: made directly for an address, looked up on `resolver` for a
-// name (through a cancellable wait, so a deadline is not held up by a slow name server).
-boost::asio::awaitable<std::expected<Endpoints, HttpError>> resolve_target(NameResolver& resolver,
-                                                                           const UrlTarget& target);
-
-// The endpoints of the target for a connection being opened (`resolve_target`), with `opening`
-// marked while they are looked up; an opening aborted meanwhile fails.
+// The endpoints of the target for a connection being opened: made directly for an address,
+// looked up on `resolver` for a name (through a cancellable wait, so a deadline is not held up
+// by a slow name server), with `opening` marked meanwhile. An opening given up meanwhile fails;
+// whoever gave it up reports the error (its deadline's or its cancellation's).
 boost::asio::awaitable<std::expected<Endpoints, HttpError>> resolve_opening(
     Opening& opening, NameResolver& resolver, const UrlTarget& target);
 

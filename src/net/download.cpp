@@ -59,9 +59,9 @@ asio::awaitable<void> write_step(Stream& stream, const Request& request, error_c
 
 template <class Stream>
 asio::awaitable<void> read_head_step(Stream& stream, detail::Connection& conn, Parser& parser,
-                                     error_code& ec) {
-    co_await http::async_read_header(stream, conn.buffer, parser,
-                                     asio::redirect_error(asio::use_awaitable, ec));
+                                     error_code& ec, std::size_t& bytes) {
+    bytes = co_await http::async_read_header(stream, conn.buffer, parser,
+                                             asio::redirect_error(asio::use_awaitable, ec));
 }
 
 template <class Stream>
@@ -70,6 +70,30 @@ asio::awaitable<void> read_some_step(Stream& stream, detail::Connection& conn, P
     co_await http::async_read_some(stream, conn.buffer, parser,
                                    asio::redirect_error(asio::use_awaitable, ec));
 }
+
+// What an answer has brought toward its progress floor since the floor was last met, and when
+// that was (at first, when the request went out).
+class FloorCount {
+public:
+    FloorCount(const ProgressFloor& floor, Clock::time_point since)
+        : floor_(floor), since_(since) {}
+
+    void add(std::uint64_t bytes) {
+        brought_ += bytes;
+        if (brought_ < floor_.bytes) return;
+        brought_ = 0;
+        since_ = Clock::now();
+    }
+    // When the download fails unless the floor is met before.
+    Clock::time_point deadline() const {
+        return floor_.bytes == 0 ? Clock::time_point::max() : since_ + floor_.window;
+    }
+
+private:
+    ProgressFloor floor_;
+    Clock::time_point since_;
+    std::uint64_t brought_ = 0;
+};
 
 // What one request on one connection came to: a result, or a redirect to follow.
 struct Hop {
@@ -105,15 +129,27 @@ struct Downloader::Impl {
                        status);
     }
 
-    // Runs one step with the idle deadline; a step that timed out or was cancelled closes the
-    // connection and answers the error to report.
+    // Runs one step of an open connection until the idle deadline or `floor_deadline`, whichever
+    // comes first; a step that ran out of time or was cancelled closes the connection and
+    // answers the error to report.
     template <class Step>
-    asio::awaitable<std::optional<HttpError>> idle_bounded(detail::Connection& conn,
-                                                           const detail::UrlTarget& target,
-                                                           Step step,
-                                                           std::optional<unsigned> status) {
-        const auto ending = co_await detail::run_bounded(
-            Clock::now() + options.idle_timeout, std::move(step), [&conn] { conn.abort(); });
+    asio::awaitable<std::optional<HttpError>> bounded(detail::Connection& conn,
+                                                      const detail::UrlTarget& target, Step step,
+                                                      Clock::time_point floor_deadline,
+                                                      std::optional<unsigned> status) {
+        const auto idle_deadline = Clock::now() + options.idle_timeout;
+        const bool floor_first = floor_deadline < idle_deadline;
+        const auto ending =
+            co_await detail::run_bounded(floor_first ? floor_deadline : idle_deadline,
+                                         std::move(step), [&conn] { conn.close(); });
+        if (ending == detail::Ending::TimedOut && floor_first) {
+            const auto& floor = options.progress_floor;
+            co_return failure(
+                HttpErrorKind::Timeout,
+                fmt::format("{} sent less than {} in {}", target.authority,
+                            text::format_size(floor.bytes), detail::format_duration(floor.window)),
+                status);
+        }
         if (ending == detail::Ending::TimedOut) {
             co_return failure(HttpErrorKind::Timeout,
                               fmt::format("{} sent nothing for {}", target.authority,
@@ -141,7 +177,8 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
     request.keep_alive(false);
 
     error_code ec;
-    if (auto stop = co_await idle_bounded(conn, target, write_step(stream, request, ec), {})) {
+    if (auto stop = co_await bounded(conn, target, write_step(stream, request, ec),
+                                     Clock::time_point::max(), {})) {
         out.result = std::unexpected(std::move(*stop));
         co_return;
     }
@@ -152,16 +189,20 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         co_return;
     }
 
+    FloorCount floor(options.progress_floor, Clock::now());
     auto parser = std::make_unique<Parser>();
     unsigned status = 0;
     for (;;) {
         parser->header_limit(header_limit);
         parser->body_limit(options.body_limit);
-        if (auto stop = co_await idle_bounded(conn, target,
-                                              read_head_step(stream, conn, *parser, ec), {})) {
+        std::size_t head_bytes = 0;
+        if (auto stop = co_await bounded(conn, target,
+                                         read_head_step(stream, conn, *parser, ec, head_bytes),
+                                         floor.deadline(), {})) {
             out.result = std::unexpected(std::move(*stop));
             co_return;
         }
+        floor.add(head_bytes);
         if (ec) break;
         status = parser->get().result_int();
         // Interim answers (103 Early Hints and the like) precede the real one.
@@ -202,8 +243,8 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         auto& body = parser->get().body();
         body.data = piece.data();
         body.size = piece.size();
-        if (auto stop = co_await idle_bounded(conn, target,
-                                              read_some_step(stream, conn, *parser, ec), status)) {
+        if (auto stop = co_await bounded(conn, target, read_some_step(stream, conn, *parser, ec),
+                                         floor.deadline(), status)) {
             out.result = std::unexpected(std::move(*stop));
             co_return;
         }
@@ -211,6 +252,7 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         // A TLS peer that closes without close_notify ends a body that runs to the close.
         if (ec == asio::ssl::error::stream_truncated) parser->put_eof(ec);
         const std::size_t got = piece.size() - body.size;
+        floor.add(got);
         if (ec == http::error::body_limit) {
             out.result = std::unexpected(too_large(target, status));
             co_return;

@@ -1,7 +1,8 @@
 #pragma once
 // Streaming download of one large GET answer (the updater's artefact): the body goes to a sink
-// piece by piece instead of into memory, and the deadlines bound each step rather than the whole
-// transfer, so a slow but steady host is served while a stalled one is given up.
+// piece by piece instead of into memory, and the deadlines bound each step and the progress
+// rather than the whole transfer, so a slow but steady host is served while a stalled or a
+// trickling one is given up.
 
 #include "net/http_client.hpp"
 #include "net/http_error.hpp"
@@ -22,12 +23,21 @@
 
 namespace qf::net {
 
+// The least progress a download keeps up, as curl's low-speed limit: an answer that brings fewer
+// than `bytes` within `window` of its request going out, or of the last time it had brought
+// them, fails with kind Timeout. A floor of 0 bytes is none.
+struct ProgressFloor {
+    std::uint64_t bytes = 1024;
+    std::chrono::steady_clock::duration window = std::chrono::seconds(30);
+};
+
 struct DownloadOptions {
     TlsPolicy tls = TlsPolicy::system_roots();
     // Name resolution, connecting and the TLS handshake, for each connection opened.
     std::chrono::steady_clock::duration connect_timeout = std::chrono::seconds(30);
     // The longest wait for the request to go out or for the next bytes of the answer.
     std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(60);
+    ProgressFloor progress_floor;
     // Largest body accepted; a declared or received body beyond it fails with TooLarge.
     std::uint64_t body_limit = 512ULL * 1024 * 1024;
     std::optional<std::string> user_agent;

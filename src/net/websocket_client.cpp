@@ -68,12 +68,6 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<WebSocketClient::Imp
         if (ws) ws->next_layer().close(ec);
     }
 
-    // Gives the set-up up, also while the host is still looked up.
-    void abort_setup() noexcept {
-        opening.aborted = true;
-        close_socket();
-    }
-
     // Nothing more is read or written; a pending operation ends with an error.
     void end() noexcept {
         ended = true;
@@ -195,8 +189,9 @@ asio::awaitable<std::expected<void, HttpError>> run_setup(std::shared_ptr<Impl> 
     auto op = [](Impl& impl, std::expected<void, HttpError>& result) -> asio::awaitable<void> {
         result = co_await impl.setup();
     };
-    const auto ending =
-        co_await detail::run_bounded(deadline, op(*impl, result), [&impl] { impl->abort_setup(); });
+    const auto ending = co_await detail::run_bounded(deadline, op(*impl, result), [&impl] {
+        impl->opening.give_up([&impl] { impl->close_socket(); });
+    });
     if (ending == detail::Ending::TimedOut) {
         result = std::unexpected(detail::deadline_error(impl->opening, impl->target,
                                                         impl->options.setup_timeout,

@@ -54,16 +54,21 @@ int flock_retrying(int fd, int operation) {
     return result;
 }
 
+// Why the folder's lock was not taken.
+enum class NoFolderLock {
+    busy,         // another holds it
+    unavailable,  // the folder cannot be opened or locked, so no sweep runs there either
+};
+
 // The folder's lock orders sweeps against creations: a creation holds it shared from before its
 // file appears until the file is locked, a sweep holds it exclusively, so a sweep never meets a
-// file whose install has not locked it yet. Never waits: error EWOULDBLOCK while another holds
-// it; no descriptor where the folder cannot be opened or locked, as no sweep runs there.
-std::expected<platform::Fd, int> lock_folder(const fs::path& folder, int operation) {
+// file whose install has not locked it yet. Never waits.
+std::expected<platform::Fd, NoFolderLock> lock_folder(const fs::path& folder, int operation) {
     platform::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid() && flock_retrying(fd.get(), operation | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return std::unexpected(EWOULDBLOCK);
-        return platform::Fd();
-    }
+    if (!fd.valid()) return std::unexpected(NoFolderLock::unavailable);
+    if (flock_retrying(fd.get(), operation | LOCK_NB) != 0)
+        return std::unexpected(errno == EWOULDBLOCK ? NoFolderLock::busy
+                                                    : NoFolderLock::unavailable);
     return fd;
 }
 
@@ -78,6 +83,8 @@ std::expected<platform::Fd, std::string> lock_folder_for_creation(
          pause = std::min(2 * pause, longest_pause)) {
         auto lock = lock_folder(folder, LOCK_SH);
         if (lock) return std::move(*lock);
+        // Where no sweep can run, the file is made without the lock.
+        if (lock.error() == NoFolderLock::unavailable) return platform::Fd();
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= 0s)
             return std::unexpected(fmt::format(
@@ -128,7 +135,7 @@ bool can_replace(const fs::path& program) {
 void remove_stale_staged_files(const fs::path& program) {
     // Never waits: while another install creates its file, its sweep or a later one does this.
     const auto folder = lock_folder(folder_of(program), LOCK_EX);
-    if (!folder || !folder->valid()) return;
+    if (!folder) return;
     for (const auto& name : staged_names(folder->get(), staged_prefix(program)))
         remove_if_stale(folder->get(), name);
 }

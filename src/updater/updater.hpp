@@ -18,6 +18,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "net/download.hpp"
 #include "net/tls_policy.hpp"
 #include "platform/os_error.hpp"
 #include "shell/app_handle.hpp"
@@ -34,6 +35,9 @@ struct UpdateLimits {
     std::chrono::steady_clock::duration connect_timeout = std::chrono::seconds(30);
     // The longest the download may go without a byte.
     std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(60);
+    // The least progress the download keeps up (fewer than 1 KiB in 30 s fails it), however
+    // long it has run: a slow link is served, a trickle is not waited on.
+    net::ProgressFloor download_floor;
     std::uint64_t max_download = 512ULL * 1024 * 1024;
     // The longest an install waits for the program folder's lock, which another install's sweep
     // holds for moments.

@@ -14,6 +14,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/unicode.hpp"
@@ -187,7 +188,22 @@ asio::awaitable<void> HttpServer::serve(Stream& stream, std::size_t index) {
             co_await http::async_write_header(stream, serializer, asio::use_awaitable);
             co_await forever();
         }
-        co_await http::async_write(stream, response, asio::use_awaitable);
+        if (reply.pace && !reply.chunked) {  // a chunked body is framed by Beast: sent whole
+            http::response_serializer<http::string_body> serializer(response);
+            co_await http::async_write_header(stream, serializer, asio::use_awaitable);
+            asio::steady_timer pause(co_await asio::this_coro::executor);
+            for (std::size_t at = 0; at < reply.body.size(); at += reply.pace->piece) {
+                pause.expires_after(reply.pace->pause);
+                co_await pause.async_wait(asio::use_awaitable);
+                co_await asio::async_write(
+                    stream,
+                    asio::buffer(reply.body.data() + at,
+                                 std::min(reply.pace->piece, reply.body.size() - at)),
+                    asio::use_awaitable);
+            }
+        } else {
+            co_await http::async_write(stream, response, asio::use_awaitable);
+        }
         if (reply.drop_after || !response.keep_alive()) {
             beast::get_lowest_layer(stream).close();
             co_return;

@@ -40,6 +40,12 @@ struct SeenRequest {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+// A body sent a little at a time: `piece` bytes, each after `pause`.
+struct Pace {
+    std::size_t piece = 1;
+    std::chrono::milliseconds pause{};
+};
+
 struct Reply {
     unsigned status = 200;
     Fields headers;
@@ -49,6 +55,7 @@ struct Reply {
     bool drop_after = false;         // keep-alive announced, but the connection is closed after it
     bool stall = false;              // never answer
     bool stall_after_head = false;   // send the head (with the body's Content-Length), then stall
+    std::optional<Pace> pace;        // send the head (Content-Length), then the body at this pace
     std::optional<std::string> raw;  // bytes sent as the whole answer, then the connection closes
 };
 

@@ -1,5 +1,5 @@
 // The updater's streamed download against loopback hosts: redirects (https to https only), the
-// body cap, statuses outside 2xx, a failing sink and a stall.
+// body cap, statuses outside 2xx, a failing sink, a stall and a trickle.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -201,6 +201,39 @@ TEST_F(Download, ASlowButSteadyHostIsServedToTheEnd) {
     ASSERT_TRUE(steady.result) << describe(steady.result.error());
     EXPECT_EQ(steady.body, body);
     EXPECT_GT(std::chrono::steady_clock::now() - started, slow.idle_timeout);
+}
+
+// The progress floor: a host that trickles is given up once a window passes with less than the
+// floor, while one that is slow but steady is served however long the whole transfer takes.
+TEST_F(Download, ATrickleFallsBelowTheFloorWhileASteadyHostIsServed) {
+    const std::string body(1280, 's');
+    HttpServer host([&](const SeenRequest& r) {
+        if (r.target == "/trickle") return Reply{.body = body, .pace = test::Pace{1, 500ms}};
+        if (r.target == "/silent") return Reply{.stall = true};
+        return Reply{.body = body, .pace = test::Pace{32, 50ms}};  // 640 bytes a second
+    });
+    auto floored = options();
+    floored.progress_floor = {.bytes = 64, .window = 1s};
+    const auto authority = host.url("").substr(7);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto steady = download(host.url("/steady"), floored);
+    ASSERT_TRUE(steady.result) << describe(steady.result.error());
+    EXPECT_EQ(steady.body, body);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * floored.progress_floor.window);
+
+    // The floor runs from the request on: an answer that does not come falls below it too.
+    for (const char* path : {"/trickle", "/silent"}) {
+        const auto asked = std::chrono::steady_clock::now();
+        auto trickled = download(host.url(path), floored);
+        const auto took = std::chrono::steady_clock::now() - asked;
+        ASSERT_FALSE(trickled.result) << path;
+        EXPECT_EQ(trickled.result.error().kind, HttpErrorKind::Timeout) << path;
+        EXPECT_EQ(describe(trickled.result.error()), authority + " sent less than 64 bytes in 1 s")
+            << path;
+        EXPECT_GE(took, floored.progress_floor.window) << path;
+        EXPECT_LT(took, 10s) << path;
+    }
 }
 
 }  // namespace

@@ -372,6 +372,30 @@ TEST_F(UpdaterHarness, AFailedInstallReplacesNothingAndStartsNothing) {
     }
 }
 
+// A download that trickles (one byte every 0.5 s) fails once a window passes with less than the
+// floor of 1 KiB, and its staged file goes; one that is slow but steady installs, however long
+// it takes.
+TEST_F(UpdaterHarness, ATrickledDownloadFailsWhileASlowButSteadyOneInstalls) {
+    auto flags = update_flags();
+    flags.insert(flags.end(), {"--update-timeout", "idle=10000", "--update-timeout", "floor=2000"});
+
+    offer(signature("good"));
+    host_.route(artefact_path, {.body = std::string(artefact), .pace = net::test::Pace{1, 500ms}});
+    EXPECT_THAT(run(install, flags),
+                ElementsAre(R"({"id":2,"err":"could not download the update: )" +
+                            host_.origin().substr(std::string("http://").size()) +
+                            R"( sent less than 1 KiB in 2 s"})"));
+    expect_untouched();
+
+    // 5 KiB a second, 3.2 s in all.
+    const std::string large = std::string(artefact) + std::string(16 * 1024, '#') + "\n";
+    offer(keys_->sign(large), std::nullopt, large);
+    host_.route(artefact_path, {.body = large, .pace = net::test::Pace{512, 100ms}});
+    EXPECT_THAT(run(install, flags), ElementsAre(restart_line));
+    EXPECT_EQ(read_file(program()), large);
+    EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
+}
+
 TEST_F(UpdaterHarness, ASecondInstallDuringTheFirstFailsAtOnce) {
     offer(signature("good"));
     host_.delay_artefacts(200ms);
