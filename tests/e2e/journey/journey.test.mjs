@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 
 import { startServer as startArtProxy } from '../../page/support.mjs';
 import { catalogue } from '../../page/fixtures.mjs';
@@ -409,8 +409,11 @@ let window;
 
 // Starts the program in its window, against the peers of this run; Data Dragon is out of reach
 // unless `ddragon` (its documents) and `artProxy` (the proxy that answers its art) are given.
-function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) {
-  return startProgram(dir, {
+async function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) {
+  // Events sent before the program has subscribed to them would reach no one: the start is
+  // done once the client has heard this program's subscription.
+  lcu.lines.seen = lcu.lines.seen.filter((l) => !('subscribed' in l));
+  const started = await startProgram(dir, {
     ...(artProxy ? { QUILLFORGE_E2E_PROXY: artProxy } : {}),
     HOME: path.join(dir, 'home'),
     XDG_CONFIG_HOME: path.join(dir, 'config'),
@@ -430,6 +433,8 @@ function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) {
     // An install would replace this file, never the twin itself.
     '--program-file', path.join(dir, 'program'),
   ]);
+  await lcu.lines.next((l) => 'subscribed' in l, 30000);
+  return started;
 }
 
 // Ends the program and waits (a while) for its web and network processes to end as well, so the
@@ -471,6 +476,13 @@ before(async () => {
     JSON.stringify({ provider: 'riot', riot: { dataRoot: builds } }),
   );
   fs.rmSync(SHOTS, { recursive: true, force: true });
+});
+
+// Whatever a test left in the fakes, the next one starts from a client out of champion select
+// and no game: one failure stays one.
+afterEach(async () => {
+  live.state.game = null;
+  await lcu.command({ cmd: 'session', data: null });
 });
 
 after(async () => {
@@ -551,6 +563,7 @@ test('a player looks up builds, plays a champion select and a game, in the real 
   await t.test('the game: standing and state advice on top of the build; the end keeps the build', async () => {
     // Back on Search: the first reading of the game brings Live forward again.
     await window.click('.modes [data-go="search"]');
+    await shows((r) => r.screen === 's-search', 'the Search screen');
     live.state.game = fs.readFileSync(path.join(FIXTURES, 'liveclient/allgamedata_11.21_ranked_00.json'));
     const playing = await shows((r) => r.pill === 'In game' && r.blocks.includes('Core build'), 'the game');
     assert.equal(playing.screen, 's-live');
@@ -579,13 +592,19 @@ test('a player looks up builds, plays a champion select and a game, in the real 
   });
 });
 
-test('a program started during champion select shows the lock and its build', async () => {
+const lockedWithBuild = (r) => r.pill === 'Locked' && r.blocks.includes('Core build');
+
+// Starts the program while the client is in champion select, the champion locked: its first
+// statuses and the lock's build come before the page has loaded. What the window then shows.
+async function launchInChampSelect() {
   await stopProgram();
-  // The client is in champion select, the champion locked, before the program starts: its
-  // first statuses and the lock's build come before the page has loaded.
   await lcu.command({ cmd: 'session', data: session(ZYRA) });
   window = await launchProgram();
-  const shown = await shows((r) => r.pill === 'Locked' && r.blocks.includes('Core build'), 'the lock and its build');
+  return shows(lockedWithBuild, 'the lock and its build');
+}
+
+test('a program started during champion select shows the lock and its build', async () => {
+  const shown = await launchInChampSelect();
   assert.equal(shown.screen, 's-live');
   assert.equal(shown.name, 'Zyra');
   await window.shot('started-in-champ-select');
@@ -615,9 +634,12 @@ test('a crashed web process: the page comes back with what it showed, and hears 
     return r && r.source !== null && wanted(r) ? r : null;
   }, 'the page loaded again, ' + what);
 
-  // The lock and its build (the test before): no loop sends them again, the shell does.
+  // The lock and its build, as the test before leaves them (started anew if it did not): no
+  // loop sends them again, the shell does.
+  const left = window ? await window.read().catch(() => null) : null;
+  if (!left || !lockedWithBuild(left)) await launchInChampSelect();
   const first = await crash();
-  const again = await reloaded((r) => r.pill === 'Locked' && r.blocks.includes('Core build'), 'with the lock and its build');
+  const again = await reloaded(lockedWithBuild, 'with the lock and its build');
   assert.equal(again.screen, 's-live');
   assert.equal(again.name, 'Zyra');
   assert.equal(again.sub, 'Support');
@@ -637,7 +659,6 @@ test('a crashed web process: the page comes back with what it showed, and hears 
   assert.notEqual(webProcess()?.[0], second);
   await window.shot('after-a-second-crash');
   await lcu.command({ cmd: 'event', uri: '/lol-champ-select/v1/session', eventType: 'Delete', data: null });
-  await lcu.command({ cmd: 'session', data: null });
 });
 
 test('art: each image is asked for once per run, over keystrokes, a lock, game readings and keystrokes again', async (t) => {
@@ -647,8 +668,6 @@ test('art: each image is asked for once per run, over keystrokes, a lock, game r
   t.after(async () => {
     ddragon.stop();
     await art.close();
-    live.state.game = null;
-    await lcu.command({ cmd: 'session', data: null });
   });
   window = await launchProgram({ ddragon: ddragon.url, artProxy: art.origin });
   await shows((r) => r.pill === 'Connected' && r.source !== null && r.banner !== null, 'the connected client and the update offer');
@@ -702,6 +721,7 @@ test('art: each image is asked for once per run, over keystrokes, a lock, game r
 
   // Back on Search after the game's readings: the box emptied, then typed into again.
   await window.click('.modes [data-go="search"]');
+  await shows((r) => r.screen === 's-search', 'the Search screen');
   await window.click('#champ');
   window.key('ctrl+a');
   window.key('BackSpace');
