@@ -379,10 +379,11 @@ export function driveScript(result, catalog, askedOpponent) {
   `;
 }
 
-// Width and height of a PNG file.
+// Width and height of a PNG file, from its header (IHDR comes first, at a fixed place): no need
+// to inflate the pixels.
 export function pngSize(file) {
-  const { width, height } = readPng(file);
-  return { width, height };
+  const head = fs.readFileSync(file).subarray(16, 24);
+  return { width: head.readUInt32BE(0), height: head.readUInt32BE(4) };
 }
 
 // The pixels of a PNG file: { width, height, at(x, y) } with at giving [r, g, b].

@@ -76,6 +76,11 @@ class Lines {
     });
   }
 
+  // Forgets the unread lines that match, so that `next` waits for a new one.
+  drop(match) {
+    this.seen = this.seen.filter((l) => !match(l));
+  }
+
   async next(match, timeout = 15000) {
     const end = Date.now() + timeout;
     for (;;) {
@@ -412,7 +417,8 @@ let window;
 async function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) {
   // Events sent before the program has subscribed to them would reach no one: the start is
   // done once the client has heard this program's subscription.
-  lcu.lines.seen = lcu.lines.seen.filter((l) => !('subscribed' in l));
+  const subscription = (l) => 'subscribed' in l;
+  lcu.lines.drop(subscription);
   const started = await startProgram(dir, {
     ...(artProxy ? { QUILLFORGE_E2E_PROXY: artProxy } : {}),
     HOME: path.join(dir, 'home'),
@@ -433,7 +439,7 @@ async function launchProgram({ ddragon = 'http://127.0.0.1:9', artProxy } = {}) 
     // An install would replace this file, never the twin itself.
     '--program-file', path.join(dir, 'program'),
   ]);
-  await lcu.lines.next((l) => 'subscribed' in l, 30000);
+  await lcu.lines.next(subscription, 30000);
   return started;
 }
 
