@@ -103,11 +103,13 @@ namespace {
 struct WatcherState {
     std::optional<LcuStatus> last_reported;
     std::vector<std::filesystem::path> candidates;
-    // The lockfile of the latest attempts, while searches keep finding it; whether one of them
-    // sent clientConnected; whether the latest one did.
+    // The lockfile of the latest attempts, while searches keep finding it, and whether the
+    // latest attempt sent clientConnected.
     std::optional<FoundLockfile> lockfile;
-    bool had_connection = false;
     bool connected = false;
+    // The lockfile of a client that answered, once its connection has ended and until the page
+    // has been told whether it is gone.
+    std::optional<std::filesystem::path> ended;
 };
 
 // The pause after a search; then the task stops if the receiver went away meanwhile.
@@ -117,21 +119,30 @@ boost::asio::awaitable<Next> rest(const LcuWatcherConfig& config,
     co_return config.events.is_closed() ? Next::stop : Next::go_on;
 }
 
-// The client that answered with the lockfile of the latest attempts is gone: the same news
-// whether it left that lockfile behind or broken.
-LcuStatus client_gone(const WatcherState& state) {
-    return LcuStatus::ClientOffline{{display_path(state.lockfile->path)}};
+// The client that answered with `lockfile` is gone: the same news whether it left that lockfile
+// behind, broken, or replaced by another.
+LcuStatus client_gone(const std::filesystem::path& lockfile) {
+    return LcuStatus::ClientOffline{{display_path(lockfile)}};
+}
+
+// Tells the page, once, that the client whose connection ended is gone.
+boost::asio::awaitable<runtime::Delivery> report_end(LcuWatcherConfig& config,
+                                                     WatcherState& state) {
+    if (!state.ended) co_return runtime::Delivery::delivered;
+    auto gone = client_gone(*state.ended);
+    state.ended.reset();
+    co_return co_await report_status(std::move(gone), state.last_reported, config.events);
 }
 
 // What a search that found no usable lockfile reports, if anything. A malformed lockfile is
-// reported by nothing but the absence of a connection while nothing has answered with the
-// lockfile before (a client writing it as it starts); after a connection, the client is gone.
+// reported by nothing but the absence of a connection while no client has answered before (a
+// client writing it as it starts); after a connection, the client is gone.
 std::optional<LcuStatus> failed_search_status(LockfileLookup& lookup, const WatcherState& state) {
     if (std::holds_alternative<LockfileNotFound>(lookup)) return offline_status(state.candidates);
     auto& error = std::get<LcuError>(lookup);
     if (error.kind == LcuErrorKind::LockfileUnreadable)
         return LcuStatus::LockfileUnreadable{std::move(error.path), std::move(error.detail)};
-    if (state.had_connection) return client_gone(state);
+    if (state.ended) return client_gone(*state.ended);
     return std::nullopt;
 }
 
@@ -141,8 +152,8 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
     // The attempt before is settled here rather than after it, so that one that threw counts
     // too. After a connection, the first clientOffline or lockfileUnreadable is always sent.
     if (state.connected) {
-        state.had_connection = true;
         state.connected = false;
+        state.ended = state.lockfile->path;
         state.last_reported.reset();
     }
     auto lookup = find_lockfile(config.lockfile_path, state.candidates);
@@ -150,30 +161,28 @@ boost::asio::awaitable<Next> search_once(LcuWatcherConfig& config, WatcherState&
     if (!found) {
         auto status = failed_search_status(lookup, state);
         state.lockfile.reset();
-        state.had_connection = false;
+        state.ended.reset();
         if (status && co_await report_status(std::move(*status), state.last_reported,
                                              config.events) == receiver_gone)
             co_return Next::stop;
         co_return co_await rest(config, config.retry_pause);
     }
 
-    // Another lockfile starts afresh: while nothing has answered with it, its failures send
-    // nothing.
+    // Another lockfile is another client, or a stale file: the one that answered is gone. While
+    // nothing has answered with the new one, its failures send nothing of their own.
     if (state.lockfile != *found) {
         state.lockfile = std::move(*found);
-        state.had_connection = false;
-        state.last_reported.reset();
+        if (co_await report_end(config, state) == receiver_gone) co_return Next::stop;
     }
     auto ended = co_await run_lcu_connection(state.lockfile->lockfile, config.events, config.limits,
                                              state.connected);
     if (config.events.is_closed()) co_return Next::stop;
     if (!ended) log("{}", describe_lcu_error(ended.error()));
-    // The client that answered with this lockfile is gone and has left it behind.
-    if (!state.connected && state.had_connection) {
-        if (co_await report_status(client_gone(state), state.last_reported, config.events) ==
-            receiver_gone)
-            co_return Next::stop;
-    }
+    // A client that answered again is not gone; one that did not has left its lockfile behind.
+    if (state.connected)
+        state.ended.reset();
+    else if (co_await report_end(config, state) == receiver_gone)
+        co_return Next::stop;
     co_return co_await rest(config, config.reconnect_pause);
 }
 

@@ -42,11 +42,15 @@ struct LcuWatcherConfig {
 // new search. The sender is released when the task ends, which closes the channel. Run it on a
 // strand (runtime::spawn does).
 //
-// A client that dies leaves its lockfile behind, or broken: once a connection that sent
-// clientConnected has ended, an attempt with the same lockfile (same path, same contents) that
-// fails, or a search that finds no lockfile that reads as one (a malformed one: nothing is sent
-// for such a file before a connection, as while a client starts), reports clientOffline with
-// that lockfile's path, through `report_status`.
+// A client that ends leaves its lockfile behind, broken, or replaced by its successor's (or the
+// search moves on to a stale one elsewhere): once a connection that sent clientConnected has
+// ended, the first search that does not give a connection again reports clientOffline, once,
+// through `report_status`: at once when it finds another lockfile (other path or contents), or
+// one that does not read as one; after a failed attempt when it finds the same one. It names the
+// lockfile the client answered with (a search that finds none at all names every candidate, as
+// it always does). A lockfile that nothing has answered with
+// sends nothing of its own: no status for its failed attempts, none for a malformed one (a
+// client writing it as it starts).
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not

@@ -249,6 +249,75 @@ TEST_F(WatcherTest, AClientThatDiedLeavingItsLockfileBrokenIsReportedOfflineOnce
     EXPECT_EQ(log_.text().find("task failed"), std::string::npos) << log_.text();
 }
 
+// A client that restarts writes a lockfile of its own, another port and password, and may not
+// listen yet; or the old one is gone and the search finds a stale lockfile a crash left in
+// another place. Either way the client that answered is gone: one clientOffline naming its
+// lockfile, and nothing for the new lockfile's failures, until a client answers with it.
+TEST_F(WatcherTest, AClientReplacedByAnotherLockfileIsReportedOfflineOnce) {
+    const fs::path stale = fixed_candidates().front();
+    const struct {
+        std::string_view name;
+        fs::path successor;  // where the lockfile that nothing answers yet is found
+    } cases[] = {{"a restart, not listening yet", lockfile_},
+                 {"a stale lockfile elsewhere", stale}};
+    const LcuStatus gone = LcuStatus::ClientOffline{{lockfile_.string()}};
+    // A client that starts: its lockfile names a port it does not listen on yet, or is garbage.
+    // Before any connection, neither says anything.
+    write_whole(lockfile_, lockfile_text(net::test::unused_port(), "test-password"));
+    start_watcher();
+    expect_quiet(300ms);
+    write_whole(lockfile_, "LeagueClient:garbage");
+    expect_quiet(300ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FakeLeagueClient> fake(
+            FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+        write_whole(lockfile_, lockfile_text(fake->port(), "test-password"));
+        expect_next(LcuStatus::ClientConnected{});
+        fake->wait_subscribed();
+        fake->command({{"cmd", "event"},
+                       {"uri", session_uri},
+                       {"eventType", "Update"},
+                       {"data", session_with_own_lock()}});
+        expect_next(LcuStatus::Entered{});
+        expect_next(LcuStatus::Locked{103, "Ahri", "middle"});
+        expect_next(LcuStatus::CompChanged{{103, 39}, {0}});
+
+        // Replaced before the client ends, so that no search after it reads the old one.
+        if (c.successor != lockfile_) fs::remove(lockfile_);
+        fs::create_directories(c.successor.parent_path());
+        write_whole(c.successor, lockfile_text(net::test::unused_port(), "next-password"));
+        fake->stop();
+        expect_next(gone);
+        expect_quiet(300ms);  // attempt after attempt fails, and says nothing
+
+        // The successor listens.
+        fake.emplace(FakeLeagueClient::Options{
+            .password = "next-password", .cert = certs_.server_cert, .key = certs_.server_key});
+        write_whole(c.successor, lockfile_text(fake->port(), "next-password"));
+        expect_next(LcuStatus::ClientConnected{});
+        fake->wait_subscribed();
+        fake->stop();
+        fs::remove(c.successor);
+        expect_next(offline());
+    }
+
+    // A successor that answers at once: a brief Offline between the two, which is the truth.
+    std::optional<FakeLeagueClient> first(
+        FakeLeagueClient::Options{.cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(first->port(), "test-password"));
+    expect_next(LcuStatus::ClientConnected{});
+    first->wait_subscribed();
+    FakeLeagueClient successor(
+        {.password = "next-password", .cert = certs_.server_cert, .key = certs_.server_key});
+    write_whole(lockfile_, lockfile_text(successor.port(), "next-password"));
+    first->stop();
+    expect_next(gone);
+    expect_next(LcuStatus::ClientConnected{});
+    expect_quiet();
+    EXPECT_EQ(log_.text().find("task failed"), std::string::npos) << log_.text();
+}
+
 // A password too long for a header leaves the lockfile unusable (one line per attempt) without
 // ending the watcher; the client is followed once the lockfile is good again.
 TEST_F(WatcherTest, ALockfileWhosePasswordCannotBeSentIsLoggedAndTheNextOneFollowed) {

@@ -39,6 +39,23 @@ protected:
         return false;
     }
 
+    // The player, alone, locks Zyra for support (her build file written first): her statuses
+    // and the lock's build arrive in order.
+    void zyra_locks() {
+        lcu_->wait_subscribed();
+        session({{143, "utility"}}, {}, "Create");
+        expect_events(
+            {"lcu:status", "live:build"},
+            {{"lcu:status", {{"event", "entered"}}},
+             {"lcu:status",
+              {{"event", "locked"},
+               {"championId", 143},
+               {"championKey", "Zyra"},
+               {"assignedPosition", "utility"}}},
+             {"live:build", live_build("Zyra", "utility", found("Zyra", "utility", 143))},
+             {"lcu:status", {{"event", "compChanged"}, {"ally", {143}}, {"enemy", bj::array()}}}});
+    }
+
     live::test::FakeLiveGame game_{certs_.server_cert, certs_.server_key};
 };
 
@@ -89,10 +106,6 @@ TEST_F(FaultsTest, AClientThatDiesLeavingItsLockfileBrokenIsShownOffline) {
     game_.answer_status(404);
     start(game_.base_url(), {"--pause", "lcu-retry=5000", "--pause", "lcu-reconnect=2000"});
     const bj::value offline{{"event", "clientOffline"}, {"searched", {lockfile().string()}}};
-    const bj::value zyra_locked{{"event", "locked"},
-                                {"championId", 143},
-                                {"championKey", "Zyra"},
-                                {"assignedPosition", "utility"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!lcu_) {
@@ -105,14 +118,7 @@ TEST_F(FaultsTest, AClientThatDiesLeavingItsLockfileBrokenIsShownOffline) {
         const auto connected = harness_->next_event("lcu:status", 30s);
         ASSERT_TRUE(connected) << harness_->err();
         EXPECT_EQ(connected->at("payload"), (bj::value{{"event", "clientConnected"}}));
-        lcu_->wait_subscribed();
-        session({{143, "utility"}}, {}, "Create");
-        expect_events(
-            {"lcu:status", "live:build"},
-            {{"lcu:status", {{"event", "entered"}}},
-             {"lcu:status", zyra_locked},
-             {"live:build", live_build("Zyra", "utility", found("Zyra", "utility", 143))},
-             {"lcu:status", {{"event", "compChanged"}, {"ally", {143}}, {"enemy", bj::array()}}}});
+        zyra_locks();
 
         // Left before the client ends, so that no search after it reads the good one.
         write_whole(lockfile(), c.left);
@@ -127,6 +133,49 @@ TEST_F(FaultsTest, AClientThatDiesLeavingItsLockfileBrokenIsShownOffline) {
                   << " ms\n";
         expect_client_status(offline);
     }
+    EXPECT_EQ(harness_->err().find("task failed"), std::string::npos) << harness_->err();
+}
+
+// A client that restarts (after a patch, say) writes a lockfile of its own, another port and
+// password, before it listens. The old client is shown gone within the reconnect pause and a
+// second of its end, the new lockfile's refusals say nothing more, and the new client is shown
+// connected once it listens. With the program's own pauses, for the time it takes.
+TEST_F(FaultsTest, AClientThatRestartsIsShownOfflineUntilItsSuccessorListens) {
+    write_build("Zyra", "utility", core_build);
+    game_.answer_status(404);
+    start(game_.base_url(), {"--pause", "lcu-retry=5000", "--pause", "lcu-reconnect=2000"});
+    expect_events({"lcu:status"}, {{"lcu:status", {{"event", "clientConnected"}}}});
+    zyra_locks();
+
+    // Written before the client ends, so that no search after it reads the old one.
+    const auto port = static_cast<std::uint16_t>(net::test::unused_port());
+    replace_lockfile(port, "next-password");
+    const auto ended = Clock::now();
+    lcu_.reset();
+    const bj::value offline{{"event", "clientOffline"}, {"searched", {lockfile().string()}}};
+    const auto status = harness_->next_event("lcu:status", 30s);
+    const auto shown = Clock::now() - ended;
+    ASSERT_TRUE(status) << harness_->err();
+    EXPECT_EQ(status->at("payload"), offline);
+    EXPECT_LT(shown, 3s);
+    std::cout << "from the old client's end to clientOffline: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(shown).count() << " ms\n";
+    expect_client_status(offline);
+    // Attempts with the new lockfile are refused, a reconnect pause apart, and say nothing.
+    EXPECT_FALSE(harness_->next_event("lcu:status", 2500ms));
+
+    lcu_.emplace(FakeLeagueClient::Options{.password = "next-password",
+                                           .cert = certs_.server_cert,
+                                           .key = certs_.server_key,
+                                           .port = port});
+    const auto listening = Clock::now();
+    const auto connected = harness_->next_event("lcu:status", 30s);
+    const auto answered = Clock::now() - listening;
+    ASSERT_TRUE(connected) << harness_->err();
+    EXPECT_EQ(connected->at("payload"), (bj::value{{"event", "clientConnected"}}));
+    EXPECT_LT(answered, 3s);
+    std::cout << "from the new client listening to clientConnected: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms\n";
     EXPECT_EQ(harness_->err().find("task failed"), std::string::npos) << harness_->err();
 }
 
