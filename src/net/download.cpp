@@ -26,6 +26,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace qf::net {
 
 namespace asio = boost::asio;
@@ -72,25 +74,32 @@ asio::awaitable<void> read_some_step(Stream& stream, detail::Connection& conn, P
 }
 
 // What an answer has brought toward its progress floor since the floor was last met, and when
-// that was (at first, when the request went out).
+// that was (at first, when the request started to go out).
 class FloorCount {
 public:
     FloorCount(const ProgressFloor& floor, Clock::time_point since)
-        : floor_(floor), since_(since) {}
+        : bytes_(std::max<std::uint64_t>(floor.bytes, 1)), window_(floor.window), since_(since) {}
 
     void add(std::uint64_t bytes) {
         brought_ += bytes;
-        if (brought_ < floor_.bytes) return;
+        if (brought_ < bytes_) return;
         brought_ = 0;
         since_ = Clock::now();
     }
     // When the download fails unless the floor is met before.
-    Clock::time_point deadline() const {
-        return floor_.bytes == 0 ? Clock::time_point::max() : since_ + floor_.window;
+    Clock::time_point deadline() const { return since_ + window_; }
+
+    std::string shortfall(std::string_view authority) const {
+        if (bytes_ == 1)
+            return fmt::format("{} sent nothing for {}", authority,
+                               detail::format_duration(window_));
+        return fmt::format("{} sent less than {} in {}", authority, text::format_size(bytes_),
+                           detail::format_duration(window_));
     }
 
 private:
-    ProgressFloor floor_;
+    std::uint64_t bytes_;
+    Clock::duration window_;
     Clock::time_point since_;
     std::uint64_t brought_ = 0;
 };
@@ -129,33 +138,17 @@ struct Downloader::Impl {
                        status);
     }
 
-    // Runs one step of an open connection until the idle deadline or `floor_deadline`, whichever
-    // comes first; a step that ran out of time or was cancelled closes the connection and
-    // answers the error to report.
+    // Runs one step of an open connection until the floor's deadline; a step that ran out of
+    // time or was cancelled closes the connection and answers the error to report.
     template <class Step>
     asio::awaitable<std::optional<HttpError>> bounded(detail::Connection& conn,
                                                       const detail::UrlTarget& target, Step step,
-                                                      Clock::time_point floor_deadline,
+                                                      const FloorCount& floor,
                                                       std::optional<unsigned> status) {
-        const auto idle_deadline = Clock::now() + options.idle_timeout;
-        const bool floor_first = floor_deadline < idle_deadline;
-        const auto ending =
-            co_await detail::run_bounded(floor_first ? floor_deadline : idle_deadline,
-                                         std::move(step), [&conn] { conn.close(); });
-        if (ending == detail::Ending::TimedOut && floor_first) {
-            const auto& floor = options.progress_floor;
-            co_return failure(
-                HttpErrorKind::Timeout,
-                fmt::format("{} sent less than {} in {}", target.authority,
-                            text::format_size(floor.bytes), detail::format_duration(floor.window)),
-                status);
-        }
-        if (ending == detail::Ending::TimedOut) {
-            co_return failure(HttpErrorKind::Timeout,
-                              fmt::format("{} sent nothing for {}", target.authority,
-                                          detail::format_duration(options.idle_timeout)),
-                              status);
-        }
+        const auto ending = co_await detail::run_bounded(floor.deadline(), std::move(step),
+                                                         [&conn] { conn.close(); });
+        if (ending == detail::Ending::TimedOut)
+            co_return failure(HttpErrorKind::Timeout, floor.shortfall(target.authority), status);
         if (ending == detail::Ending::Cancelled) {
             co_return failure(HttpErrorKind::Cancelled,
                               fmt::format("the download from {} was cancelled", target.authority),
@@ -176,9 +169,9 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
     for (const auto& h : headers) request.insert(h.name, h.value);
     request.keep_alive(false);
 
+    FloorCount floor(options.progress_floor, Clock::now());
     error_code ec;
-    if (auto stop = co_await bounded(conn, target, write_step(stream, request, ec),
-                                     Clock::time_point::max(), {})) {
+    if (auto stop = co_await bounded(conn, target, write_step(stream, request, ec), floor, {})) {
         out.result = std::unexpected(std::move(*stop));
         co_return;
     }
@@ -189,27 +182,26 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         co_return;
     }
 
-    FloorCount floor(options.progress_floor, Clock::now());
     auto parser = std::make_unique<Parser>();
     unsigned status = 0;
     for (;;) {
         parser->header_limit(header_limit);
         parser->body_limit(options.body_limit);
         std::size_t head_bytes = 0;
-        if (auto stop = co_await bounded(conn, target,
-                                         read_head_step(stream, conn, *parser, ec, head_bytes),
-                                         floor.deadline(), {})) {
+        if (auto stop = co_await bounded(
+                conn, target, read_head_step(stream, conn, *parser, ec, head_bytes), floor, {})) {
             out.result = std::unexpected(std::move(*stop));
             co_return;
         }
-        floor.add(head_bytes);
         if (ec) break;
         status = parser->get().result_int();
-        // Interim answers (103 Early Hints and the like) precede the real one.
+        // Interim answers (103 Early Hints and the like) precede the real one; they are no
+        // progress toward it.
         if (status >= 100 && status < 200) {
             parser = std::make_unique<Parser>();
             continue;
         }
+        floor.add(head_bytes);
         break;
     }
     if (ec == http::error::body_limit) {
@@ -244,7 +236,7 @@ asio::awaitable<void> Downloader::Impl::exchange(Stream& stream, detail::Connect
         body.data = piece.data();
         body.size = piece.size();
         if (auto stop = co_await bounded(conn, target, read_some_step(stream, conn, *parser, ec),
-                                         floor.deadline(), status)) {
+                                         floor, status)) {
             out.result = std::unexpected(std::move(*stop));
             co_return;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // Streaming download of one large GET answer (the updater's artefact): the body goes to a sink
-// piece by piece instead of into memory, and the deadlines bound each step and the progress
+// piece by piece instead of into memory, and the limits bound the connection and the progress
 // rather than the whole transfer, so a slow but steady host is served while a stalled or a
 // trickling one is given up.
 
@@ -23,9 +23,13 @@
 
 namespace qf::net {
 
-// The least progress a download keeps up, as curl's low-speed limit: an answer that brings fewer
-// than `bytes` within `window` of its request going out, or of the last time it had brought
-// them, fails with kind Timeout. A floor of 0 bytes is none.
+// The least progress a download keeps up, as curl's low-speed limit, and the one rule for
+// everything after the connection is open: from the moment its request starts to go out, and
+// again from each time it was met, an answer must bring `bytes` (at least one) within `window`,
+// or the download fails with kind Timeout ("{authority} sent less than {bytes} in {window}"; for
+// a floor of one byte, "{authority} sent nothing for {window}"). Only the final answer counts:
+// interim answers (1xx, such as 103 Early Hints) bring nothing toward it, so however many come
+// they cannot hold a download open.
 struct ProgressFloor {
     std::uint64_t bytes = 1024;
     std::chrono::steady_clock::duration window = std::chrono::seconds(30);
@@ -35,8 +39,7 @@ struct DownloadOptions {
     TlsPolicy tls = TlsPolicy::system_roots();
     // Name resolution, connecting and the TLS handshake, for each connection opened.
     std::chrono::steady_clock::duration connect_timeout = std::chrono::seconds(30);
-    // The longest wait for the request to go out or for the next bytes of the answer.
-    std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(60);
+    // Sending the request and receiving the answer.
     ProgressFloor progress_floor;
     // Largest body accepted; a declared or received body beyond it fails with TooLarge.
     std::uint64_t body_limit = 512ULL * 1024 * 1024;

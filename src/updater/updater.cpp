@@ -149,7 +149,6 @@ asio::awaitable<std::expected<void, UpdateError>> Updater::install(asio::any_io_
     auto downloader = net::Downloader::create(
         executor, net::DownloadOptions{.tls = settings_.tls,
                                        .connect_timeout = settings_.limits.connect_timeout,
-                                       .idle_timeout = settings_.limits.idle_timeout,
                                        .progress_floor = settings_.limits.download_floor,
                                        .body_limit = settings_.limits.max_download,
                                        .user_agent = std::string(net::quillforge_user_agent)});

@@ -33,10 +33,9 @@ inline constexpr std::string_view artefact_template = "quillforge_{}_x86_64.AppI
 struct UpdateLimits {
     std::chrono::steady_clock::duration manifest_timeout = std::chrono::seconds(30);
     std::chrono::steady_clock::duration connect_timeout = std::chrono::seconds(30);
-    // The longest the download may go without a byte.
-    std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(60);
-    // The least progress the download keeps up (fewer than 1 KiB in 30 s fails it), however
-    // long it has run: a slow link is served, a trickle is not waited on.
+    // The least progress the download keeps up once connected (fewer than 1 KiB in 30 s, from
+    // the request on, fails it), however long it has run: a slow link is served, a trickle, a
+    // stall or a run of interim answers is not waited on.
     net::ProgressFloor download_floor;
     std::uint64_t max_download = 512ULL * 1024 * 1024;
     // The longest an install waits for the program folder's lock, which another install's sweep

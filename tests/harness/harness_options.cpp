@@ -22,7 +22,6 @@ std::optional<std::chrono::milliseconds>* deadline_named(UpdateDeadlines& deadli
                                                          std::string_view name) {
     if (name == "manifest") return &deadlines.manifest;
     if (name == "connect") return &deadlines.connect;
-    if (name == "idle") return &deadlines.idle;
     if (name == "floor") return &deadlines.floor;
     return nullptr;
 }

@@ -7,8 +7,8 @@
 //   --update-origin URL     the update host (http://127.0.0.1:<port> is allowed here)
 //   --update-pubkey FILE    the text of a minisign public key file
 //   --program-file PATH     the program file an install replaces
-//   --update-timeout NAME=MS  manifest, connect, idle: the updater's deadlines; floor: the time
-//                           in which its download must bring its floor of progress (1 KiB)
+//   --update-timeout NAME=MS  manifest, connect: the updater's deadlines; floor: the time in
+//                           which its download must bring its floor of progress (1 KiB)
 //   --hang-lookup HOST      the build provider's look-ups of HOST never answer (a dead name
 //                           server); other names go to the system's resolver
 
@@ -26,7 +26,6 @@ namespace qf::harness {
 struct UpdateDeadlines {
     std::optional<std::chrono::milliseconds> manifest;
     std::optional<std::chrono::milliseconds> connect;
-    std::optional<std::chrono::milliseconds> idle;
     std::optional<std::chrono::milliseconds> floor;
 };
 

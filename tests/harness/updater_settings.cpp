@@ -23,7 +23,6 @@ std::expected<updater::UpdaterSettings, std::string> test_updater_settings(
     const auto& d = options.update_deadlines;
     if (d.manifest) settings.limits.manifest_timeout = *d.manifest;
     if (d.connect) settings.limits.connect_timeout = *d.connect;
-    if (d.idle) settings.limits.idle_timeout = *d.idle;
     if (d.floor) settings.limits.download_floor.window = *d.floor;
     return settings;
 }

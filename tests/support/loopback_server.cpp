@@ -153,6 +153,25 @@ asio::awaitable<void> HttpServer::session(std::shared_ptr<Connection> conn) {
     }
 }
 
+namespace {
+
+template <class Stream>
+asio::awaitable<void> send_interim(Stream& stream, const Interim& interim) {
+    std::string hints = "HTTP/1.1 103 Early Hints\r\nLink: </app.css>; rel=preload; as=style";
+    while (hints.size() + 4 < interim.size) hints += ", </app.css>; rel=preload; as=style";
+    hints += "\r\n\r\n";
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (std::size_t sent = 0; interim.count == 0 || sent < interim.count; ++sent) {
+        if (sent > 0) {
+            pause.expires_after(interim.pause);
+            co_await pause.async_wait(asio::use_awaitable);
+        }
+        co_await asio::async_write(stream, asio::buffer(hints), asio::use_awaitable);
+    }
+}
+
+}  // namespace
+
 template <class Stream>
 asio::awaitable<void> HttpServer::serve(Stream& stream, std::size_t index) {
     beast::flat_buffer buffer;
@@ -166,6 +185,7 @@ asio::awaitable<void> HttpServer::serve(Stream& stream, std::size_t index) {
             requests_.push_back(seen);
         }
         Reply reply = handler_(seen);
+        if (reply.interim) co_await send_interim(stream, *reply.interim);
         if (reply.stall) co_await forever();
         if (reply.raw) {
             co_await asio::async_write(stream, asio::buffer(*reply.raw), asio::use_awaitable);

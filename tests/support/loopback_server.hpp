@@ -46,6 +46,14 @@ struct Pace {
     std::chrono::milliseconds pause{};
 };
 
+// Interim answers sent before the final one: 103 Early Hints, each about `size` bytes long (one
+// long Link field), one every `pause`; `count` of them, or for ever when it is 0.
+struct Interim {
+    std::size_t count = 1;
+    std::chrono::milliseconds pause{};
+    std::size_t size = 1100;
+};
+
 struct Reply {
     unsigned status = 200;
     Fields headers;
@@ -57,6 +65,7 @@ struct Reply {
     bool stall_after_head = false;   // send the head (with the body's Content-Length), then stall
     std::optional<Pace> pace;        // send the head (Content-Length), then the body at this pace
     std::optional<std::string> raw;  // bytes sent as the whole answer, then the connection closes
+    std::optional<Interim> interim;  // sent first
 };
 
 // A plain 200 answer carrying `body`.

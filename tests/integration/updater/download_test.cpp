@@ -1,5 +1,5 @@
 // The updater's streamed download against loopback hosts: redirects (https to https only), the
-// body cap, statuses outside 2xx, a failing sink, a stall and a trickle.
+// body cap, statuses outside 2xx, a failing sink, a stall, a trickle and interim answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -138,7 +138,7 @@ TEST_F(Download, EndsAtTheCapAStatusASinkErrorOrAStall) {
     EXPECT_EQ(full.result.error().detail, "disk full");
 
     auto quick = options();
-    quick.idle_timeout = 200ms;
+    quick.progress_floor = {.bytes = 1, .window = 200ms};
     const auto started = std::chrono::steady_clock::now();
     auto stalled = download(host.url("/stall"), quick);
     ASSERT_FALSE(stalled.result);
@@ -167,8 +167,8 @@ TEST_F(Download, EndsAtTheCapAStatusASinkErrorOrAStall) {
     EXPECT_THAT(describe(long_host.result.error()), HasSubstr("the value of header Host is"));
 }
 
-// A host that sends its answer a little at a time: the whole transfer takes longer than the idle
-// deadline, but no pause does.
+// A host that sends its answer a little at a time: the whole transfer takes longer than the
+// floor's window, but no pause does.
 TEST_F(Download, ASlowButSteadyHostIsServedToTheEnd) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -192,7 +192,7 @@ TEST_F(Download, ASlowButSteadyHostIsServedToTheEnd) {
         ::close(conn);
     });
     auto slow = options();
-    slow.idle_timeout = 250ms;
+    slow.progress_floor = {.bytes = 1, .window = 250ms};
     const auto started = std::chrono::steady_clock::now();
     auto steady =
         download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a", slow);
@@ -200,16 +200,24 @@ TEST_F(Download, ASlowButSteadyHostIsServedToTheEnd) {
     ::close(listener);
     ASSERT_TRUE(steady.result) << describe(steady.result.error());
     EXPECT_EQ(steady.body, body);
-    EXPECT_GT(std::chrono::steady_clock::now() - started, slow.idle_timeout);
+    EXPECT_GT(std::chrono::steady_clock::now() - started, slow.progress_floor.window);
 }
 
 // The progress floor: a host that trickles is given up once a window passes with less than the
 // floor, while one that is slow but steady is served however long the whole transfer takes.
+// Interim answers are no progress toward it: 103 Early Hints over and over, however many bytes
+// they hold, fall below it too, while two before the answer are passed over.
 TEST_F(Download, ATrickleFallsBelowTheFloorWhileASteadyHostIsServed) {
     const std::string body(1280, 's');
     HttpServer host([&](const SeenRequest& r) {
         if (r.target == "/trickle") return Reply{.body = body, .pace = test::Pace{1, 500ms}};
         if (r.target == "/silent") return Reply{.stall = true};
+        if (r.target == "/hints")  // about 11 KiB a second, for ever
+            return Reply{.interim = test::Interim{.count = 0, .pause = 100ms}};
+        if (r.target == "/slow-hints")
+            return Reply{.interim = test::Interim{.count = 0, .pause = 700ms}};
+        if (r.target == "/hinted")
+            return Reply{.body = body, .interim = test::Interim{.count = 2, .pause = 50ms}};
         return Reply{.body = body, .pace = test::Pace{32, 50ms}};  // 640 bytes a second
     });
     auto floored = options();
@@ -222,8 +230,13 @@ TEST_F(Download, ATrickleFallsBelowTheFloorWhileASteadyHostIsServed) {
     EXPECT_EQ(steady.body, body);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * floored.progress_floor.window);
 
+    auto hinted = download(host.url("/hinted"), floored);
+    ASSERT_TRUE(hinted.result) << describe(hinted.result.error());
+    EXPECT_EQ(hinted.result->status, 200u);
+    EXPECT_EQ(hinted.body, body);
+
     // The floor runs from the request on: an answer that does not come falls below it too.
-    for (const char* path : {"/trickle", "/silent"}) {
+    for (const char* path : {"/trickle", "/silent", "/hints", "/slow-hints"}) {
         const auto asked = std::chrono::steady_clock::now();
         auto trickled = download(host.url(path), floored);
         const auto took = std::chrono::steady_clock::now() - asked;
@@ -233,6 +246,7 @@ TEST_F(Download, ATrickleFallsBelowTheFloorWhileASteadyHostIsServed) {
             << path;
         EXPECT_GE(took, floored.progress_floor.window) << path;
         EXPECT_LT(took, 10s) << path;
+        EXPECT_EQ(trickled.body.empty(), path != std::string_view("/trickle")) << path;
     }
 }
 

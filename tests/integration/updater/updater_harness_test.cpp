@@ -160,7 +160,7 @@ protected:
 
     std::vector<std::string> update_flags(bool with_key = true, bool with_program = true) const {
         std::vector<std::string> flags{"--update-origin", host_.origin(), "--update-timeout",
-                                       "idle=300"};
+                                       "floor=1000"};
         if (with_key) flags.insert(flags.end(), {"--update-pubkey", keys_->pub("good").string()});
         if (with_program) flags.insert(flags.end(), {"--program-file", program().string()});
         return flags;
@@ -188,7 +188,7 @@ protected:
         offer(signature("good"));
         host_.delay_artefacts(1000ms);
         auto flags = update_flags();
-        flags.insert(flags.end(), {"--update-timeout", "idle=10000"});
+        flags.insert(flags.end(), {"--update-timeout", "floor=10000"});
         RunningInstall install{std::make_unique<HarnessSession>(env_, flags, root_), {}};
         install.harness->send({{"id", 1}, {"cmd", "install_update"}});
         const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -331,7 +331,7 @@ TEST_F(UpdaterHarness, AFailedInstallReplacesNothingAndStartsNothing) {
              offer(signature("good"));
              host_.route(artefact_path, {.body = std::string(artefact), .stall_after_head = true});
          },
-         "could not download the update: " + authority + " sent nothing for 300 ms"},
+         "could not download the update: " + authority + " sent less than 1 KiB in 1 s"},
         {"signature not base64",
          [&] {
              host_.route("/latest.json",
@@ -377,7 +377,7 @@ TEST_F(UpdaterHarness, AFailedInstallReplacesNothingAndStartsNothing) {
 // it takes.
 TEST_F(UpdaterHarness, ATrickledDownloadFailsWhileASlowButSteadyOneInstalls) {
     auto flags = update_flags();
-    flags.insert(flags.end(), {"--update-timeout", "idle=10000", "--update-timeout", "floor=2000"});
+    flags.insert(flags.end(), {"--update-timeout", "floor=2000"});
 
     offer(signature("good"));
     host_.route(artefact_path, {.body = std::string(artefact), .pace = net::test::Pace{1, 500ms}});
@@ -396,11 +396,36 @@ TEST_F(UpdaterHarness, ATrickledDownloadFailsWhileASlowButSteadyOneInstalls) {
     EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
 }
 
+// Interim answers hold no download open: a host that answers the artefact's GET with 103 Early
+// Hints of about 1.1 KiB, one every 0.5 s and never a final answer, fails the install once the
+// floor's window passes, and its staged file goes; one with two of them before the artefact
+// installs.
+TEST_F(UpdaterHarness, InterimAnswersFailTheInstallUnlessTheArtefactFollows) {
+    auto flags = update_flags();
+    flags.insert(flags.end(), {"--update-timeout", "floor=2000"});
+
+    offer(signature("good"));
+    host_.route(artefact_path, {.interim = net::test::Interim{.count = 0, .pause = 500ms}});
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_THAT(run(install, flags),
+                ElementsAre(R"({"id":2,"err":"could not download the update: )" +
+                            host_.origin().substr(std::string("http://").size()) +
+                            R"( sent less than 1 KiB in 2 s"})"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s);
+    expect_untouched();
+
+    host_.route(artefact_path, {.body = std::string(artefact),
+                                .interim = net::test::Interim{.count = 2, .pause = 500ms}});
+    EXPECT_THAT(run(install, flags), ElementsAre(restart_line));
+    EXPECT_EQ(read_file(program()), artefact);
+    EXPECT_THAT(program_dir_names(), ElementsAre("quillforge.AppImage"));
+}
+
 TEST_F(UpdaterHarness, ASecondInstallDuringTheFirstFailsAtOnce) {
     offer(signature("good"));
     host_.delay_artefacts(200ms);
     auto flags = update_flags();
-    flags.insert(flags.end(), {"--update-timeout", "idle=10000"});
+    flags.insert(flags.end(), {"--update-timeout", "floor=10000"});
     const auto lines = run(R"({"id":1,"cmd":"install_update"})"
                            "\n"
                            R"({"id":2,"cmd":"install_update"})"
