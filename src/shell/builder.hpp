@@ -30,6 +30,11 @@ public:
     virtual ~Plugin() = default;
     virtual std::string_view name() const = 0;
     virtual void setup(AppHandle&) {}
+    // The GTK shell is ending the process (its window was closed): runs on the main thread, in
+    // the reverse order of setup, right before the process ends without releasing its tasks.
+    // They still run, so it must be quick and safe beside them. (The headless shell releases
+    // every task when it ends, so their own clean-up runs instead.)
+    virtual void exit() {}
 };
 
 class Builder {

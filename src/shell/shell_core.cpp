@@ -112,6 +112,13 @@ std::expected<void, std::string> ShellCore::run_setup(const Builder& builder) {
     return builder.setup_hook()(app);
 }
 
+void ShellCore::run_exit(const Builder& builder) {
+    const auto& plugins = builder.plugins();
+    for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
+        if (*plugin) (*plugin)->exit();
+    }
+}
+
 boost::asio::any_io_executor ShellCore::executor() {
     if (!io_) return {};
     return io_->get_executor();

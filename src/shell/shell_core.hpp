@@ -67,6 +67,8 @@ public:
     void dispatch(Request& request, const CommandHandler& handler);
     // Sets up the plugins and runs the start-up hook. Main thread.
     std::expected<void, std::string> run_setup(const Builder& builder);
+    // Tells the plugins that the process ends now. Main thread.
+    static void run_exit(const Builder& builder);
 
     StateRegistry& states() noexcept { return states_; }
     boost::asio::any_io_executor executor();

@@ -24,6 +24,9 @@ public:
             remove_stale_staged_files(*program);
         app.manage(std::make_shared<Updater>(std::move(settings_)));
     }
+    // The process ends without ending a download that runs: its file goes now, not at the next
+    // start.
+    void exit() override { remove_running_staged_files(); }
 
 private:
     UpdaterSettings settings_;

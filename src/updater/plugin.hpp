@@ -1,7 +1,8 @@
 #pragma once
 // The shell's updater plugin, registered under "updater". Its setup removes what killed
 // installs left beside the program file and registers the state `updater` (an Updater) that the
-// update commands use.
+// update commands use; when the shell ends the process, it removes the file of an install that
+// is still running.
 
 #include <memory>
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -126,7 +128,26 @@ void remove_if_stale(int folder, const std::string& name) {
     ::unlinkat(folder, name.c_str(), 0);
 }
 
+// The files of this process's installs that are neither committed nor removed: whoever takes
+// a file out removes it (or, for a commit, renames it).
+struct RunningFiles {
+    std::mutex mutex;
+    std::set<fs::path> files;
+};
+
+RunningFiles& running_files() {
+    static auto* running = new RunningFiles;  // never destroyed: the process may end anywhere
+    return *running;
+}
+
 }  // namespace
+
+void remove_running_staged_files() {
+    auto& running = running_files();
+    std::lock_guard lock(running.mutex);
+    for (const auto& file : running.files) ::unlink(file.c_str());
+    running.files.clear();
+}
 
 bool can_replace(const fs::path& program) {
     return ::access(folder_of(program).c_str(), W_OK | X_OK) == 0;
@@ -149,11 +170,16 @@ std::expected<StagedProgram, std::string> StagedProgram::create(
     name.push_back('\0');
     const auto folder = lock_folder_for_creation(folder_of(program), patience);
     if (!folder) return std::unexpected(folder.error());
-    // mkostemp makes the file with mode 0600 and O_EXCL under a random name.
+    // mkostemp makes the file with mode 0600 and O_EXCL under a random name. Known as running
+    // as soon as it is there, so that a process that ends now removes it.
+    auto& running = running_files();
+    std::unique_lock lock(running.mutex);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(failed("creating a temporary file beside the program", errno));
     StagedProgram staged(program, fs::path(name.data()), fd);
+    running.files.insert(staged.path_);
+    lock.unlock();
     // Held for the life of the install. Only a sweep could hold the new file, and the folder's
     // lock keeps sweeps out; where locks are not supported, no sweep can remove it either.
     if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -177,7 +203,11 @@ StagedProgram::StagedProgram(StagedProgram&& other) noexcept
 StagedProgram::~StagedProgram() {
     unmap();
     // Removed before its lock goes, so no sweep meets it unlocked.
-    if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+    if (!committed_ && !path_.empty()) {
+        auto& running = running_files();
+        std::lock_guard lock(running.mutex);
+        if (running.files.erase(path_) != 0) ::unlink(path_.c_str());
+    }
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -220,8 +250,16 @@ std::expected<void, std::string> StagedProgram::commit() {
     if (::fsync(fd_) != 0) return std::unexpected(failed("flushing the new program file", errno));
     if (::fchmod(fd_, mode) != 0)
         return std::unexpected(failed("making the new program file executable", errno));
-    if (::rename(path_.c_str(), program_.c_str()) != 0)
-        return std::unexpected(failed("replacing the program file", errno));
+    {
+        auto& running = running_files();
+        std::lock_guard lock(running.mutex);
+        // Removed already: the process is ending.
+        if (!running.files.contains(path_))
+            return std::unexpected(failed("replacing the program file", ENOENT));
+        if (::rename(path_.c_str(), program_.c_str()) != 0)
+            return std::unexpected(failed("replacing the program file", errno));
+        running.files.erase(path_);
+    }
     committed_ = true;
     // The rename itself reaches the disk with its folder.
     if (const int dir = ::open(folder_of(program_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

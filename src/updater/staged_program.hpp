@@ -63,6 +63,11 @@ private:
 // its file or where the folder cannot be locked.
 void remove_stale_staged_files(const std::filesystem::path& program);
 
+// Removes the files of the installs of this process that are still running, at once: for a
+// process that ends now without ending them, which would otherwise leave their files to the
+// next start's sweep. Such an install fails at its commit. Any thread.
+void remove_running_staged_files();
+
 // Whether the user may replace `program`: its folder must be writable and searchable.
 bool can_replace(const std::filesystem::path& program);
 

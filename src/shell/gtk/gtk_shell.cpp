@@ -432,7 +432,9 @@ void Application::run() {
                      }),
                      impl);
     int status = g_application_run(G_APPLICATION(impl->app), 0, nullptr);
-    // The window is closed: the run is over. Background tasks are not stopped.
+    // The window is closed: the run is over. Background tasks are not stopped; the plugins put
+    // away what they would leave behind.
+    detail::ShellCore::run_exit(impl->builder);
     std::fflush(nullptr);
     std::_Exit(status);
 }

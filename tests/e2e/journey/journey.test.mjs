@@ -24,6 +24,7 @@ const SOURCE_DIR = path.resolve(here, '../../..');
 const FIXTURES = process.env.QF_FIXTURES ?? path.resolve(SOURCE_DIR, '../shared/fixtures');
 const TWIN = path.resolve(process.env.QF_TWIN ?? path.join(SOURCE_DIR, 'build/tests/e2e/twin/quillforge-twin'));
 const SHOTS = process.env.QF_E2E_SHOTS ?? path.join(SOURCE_DIR, 'build/e2e-shots');
+const CLOSE_WINDOW = path.resolve(process.env.QF_CLOSE_WINDOW ?? path.join(SOURCE_DIR, 'build/tests/e2e/journey/close_window'));
 const PASSWORD = 'e2e-password';
 
 // ---- small helpers -------------------------------------------------------------------------
@@ -158,7 +159,8 @@ async function startLiveGame(certs) {
 }
 
 // The update host: a manifest offering a newer version, signed by the right key, but over
-// another file than the artefact it serves, so the download does not verify.
+// another file than the artefact it serves, so the download does not verify. With `slow` set,
+// the artefact comes at 2 KiB a second and is too large to end while a test looks.
 async function startUpdateHost(dir) {
   const file = (name) => path.join(dir, name);
   execFileSync('minisign', ['-G', '-W', '-p', file('update.pub'), '-s', file('update.sec')], { stdio: 'ignore' });
@@ -176,6 +178,14 @@ async function startUpdateHost(dir) {
         platforms: { 'linux-x86_64': artefact, 'windows-x86_64': artefact } }));
       return;
     }
+    if (req.url === '/quillforge_9.9.9_x86_64.AppImage' && host.slow) {
+      const size = 64 << 20;
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': size });
+      const piece = Buffer.alloc(512, '#');
+      const timer = setInterval(() => res.write(piece), 250);
+      res.on('close', () => clearInterval(timer));
+      return;
+    }
     if (req.url === '/quillforge_9.9.9_x86_64.AppImage') {
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
       res.end(Buffer.from('#!/bin/sh\necho not really\n'));
@@ -185,7 +195,14 @@ async function startUpdateHost(dir) {
     res.end();
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { requests, origin: 'http://127.0.0.1:' + server.address().port, pubkey: file('update.pub'), stop: () => server.close() };
+  const host = {
+    requests, slow: false, origin: 'http://127.0.0.1:' + server.address().port, pubkey: file('update.pub'),
+    stop: () => {
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+  return host;
 }
 
 // Data Dragon's documents for the catalogue: one version, its English champions and runes, and
@@ -742,4 +759,32 @@ test('art: each image is asked for once per run, over keystrokes, a lock, game r
     `${readings - typedFirst} over the lock, the build and six readings, ${art.art.requests.length - readings} ` +
     `while typing again (${portraits(readings)} portraits); ${asked.size} distinct images`);
   assert.deepEqual([...asked].filter(([, n]) => n > 1), []);
+});
+
+test('closing the window during an update download ends the program and leaves no staged file', async (t) => {
+  await stopProgram();
+  updates.slow = true;
+  t.after(() => {
+    updates.slow = false;
+  });
+  window = await launchProgram();
+  await shows((r) => r.banner !== null, 'the update offer');
+  const staged = () => fs.readdirSync(dir).filter((n) => /^\.program\.update-[A-Za-z0-9]{6}$/.test(n));
+  await window.click('#update-install');
+  await until(() => staged().length === 1 && fs.statSync(path.join(dir, staged()[0])).size > 0, 'the download under way');
+  await window.shot('update-downloading');
+
+  // As a window manager's close button does.
+  const { child } = window;
+  const ended = new Promise((r) => child.once('exit', () => r(Date.now())));
+  const asked = Date.now();
+  execFileSync(CLOSE_WINDOW, [window.id]);
+  const at = await Promise.race([ended, sleep(10000).then(() => null)]);
+  if (at === null) child.kill('SIGKILL');
+  window = null;
+  assert.ok(at !== null, 'the program ended within 10 s of the close');
+  t.diagnostic(`the program ended ${at - asked} ms after the close`);
+  assert.ok(at - asked < 2000, `${at - asked} ms`);
+  assert.deepEqual(staged(), []);
+  assert.equal(fs.readFileSync(path.join(dir, 'program'), 'utf8'), 'the program as installed\n');
 });

@@ -352,6 +352,31 @@ TEST_F(StagedProgramTest, LeavesNothingBehindWhenNotCommitted) {
     EXPECT_TRUE(can_replace(program_));
 }
 
+// A process that ends while an install runs removes its file then; the install, were it to go
+// on, could no longer replace the program file. Installs that have ended are not touched.
+TEST_F(StagedProgramTest, AProcessThatEndsRemovesTheFilesOfItsRunningInstalls) {
+    test::write_file(program_, "old");
+    auto committed = StagedProgram::create(dir_ / "committed", patience);
+    ASSERT_TRUE(committed && committed->append("done") && committed->commit());
+    auto running = StagedProgram::create(program_, patience);
+    ASSERT_TRUE(running && running->append("partial"));
+    EXPECT_EQ(names().size(), 3u);
+
+    remove_running_staged_files();
+    EXPECT_EQ(names(), (std::vector<std::string>{"committed", "quillforge.AppImage"}));
+    auto commit = running->commit();
+    ASSERT_FALSE(commit);
+    EXPECT_THAT(commit.error(), HasSubstr("replacing the program file"));
+    EXPECT_EQ(test::read_file(program_), "old");
+    EXPECT_EQ(test::read_file(dir_ / "committed"), "done");
+
+    // A later install is known as running again.
+    auto next = StagedProgram::create(program_, patience);
+    ASSERT_TRUE(next);
+    remove_running_staged_files();
+    EXPECT_EQ(names(), (std::vector<std::string>{"committed", "quillforge.AppImage"}));
+}
+
 // What installs that were killed left: the temporary file's name, 0600, partly written.
 const std::vector<std::string> stale_names = {".quillforge.AppImage.update-a1B2c3",
                                               ".quillforge.AppImage.update-ZZZZZZ"};
