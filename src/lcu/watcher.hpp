@@ -48,9 +48,8 @@ struct LcuWatcherConfig {
 // through `report_status`: at once when it finds another lockfile (other path or contents), or
 // one that does not read as one; after a failed attempt when it finds the same one. It names the
 // lockfile the client answered with (a search that finds none at all names every candidate, as
-// it always does). A lockfile that nothing has answered with
-// sends nothing of its own: no status for its failed attempts, none for a malformed one (a
-// client writing it as it starts).
+// it always does). A lockfile that nothing has answered with sends nothing of its own: no status
+// for its failed attempts, none for a malformed one (a client writing it as it starts).
 boost::asio::awaitable<void> run_lcu_watcher(LcuWatcherConfig config);
 
 // Sends a clientOffline or lockfileUnreadable status unless it equals `last` (a repeat is not

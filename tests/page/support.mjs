@@ -382,7 +382,13 @@ export function driveScript(result, catalog, askedOpponent) {
 // Width and height of a PNG file, from its header (IHDR comes first, at a fixed place): no need
 // to inflate the pixels.
 export function pngSize(file) {
-  const head = fs.readFileSync(file).subarray(16, 24);
+  const head = Buffer.alloc(8);
+  const fd = fs.openSync(file, 'r');
+  try {
+    fs.readSync(fd, head, 0, 8, 16);
+  } finally {
+    fs.closeSync(fd);
+  }
   return { width: head.readUInt32BE(0), height: head.readUInt32BE(4) };
 }
 

@@ -39,21 +39,10 @@ protected:
         return false;
     }
 
-    // The player, alone, locks Zyra for support (her build file written first): her statuses
-    // and the lock's build arrive in order.
+    // The player, alone, locks Zyra for support (her build file written first).
     void zyra_locks() {
-        lcu_->wait_subscribed();
-        session({{143, "utility"}}, {}, "Create");
-        expect_events(
-            {"lcu:status", "live:build"},
-            {{"lcu:status", {{"event", "entered"}}},
-             {"lcu:status",
-              {{"event", "locked"},
-               {"championId", 143},
-               {"championKey", "Zyra"},
-               {"assignedPosition", "utility"}}},
-             {"live:build", live_build("Zyra", "utility", found("Zyra", "utility", 143))},
-             {"lcu:status", {{"event", "compChanged"}, {"ally", {143}}, {"enemy", bj::array()}}}});
+        locks_alone(143, "Zyra", "utility",
+                    live_build("Zyra", "utility", found("Zyra", "utility", 143)));
     }
 
     live::test::FakeLiveGame game_{certs_.server_cert, certs_.server_key};

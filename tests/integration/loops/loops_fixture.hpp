@@ -97,23 +97,30 @@ protected:
                        {"data", nullptr}});
     }
 
-    // The player, alone, locks Ahri for the middle lane and champion select ends: its statuses
+    // The player, alone, locks `key` (`id`) for `role` in a new champion select: its statuses
     // and the lock's "live:build" `build` arrive in order.
-    void ahri_locks_and_leaves(const bj::value& build) {
+    void locks_alone(std::uint32_t id, std::string_view key, std::string_view role,
+                     const bj::value& build) {
         lcu_->wait_subscribed();
-        session({{103, "middle"}}, {}, "Create");
-        session_ends();
+        session({{id, std::string(role)}}, {}, "Create");
         expect_events(
             {"lcu:status", "live:build"},
             {{"lcu:status", {{"event", "entered"}}},
              {"lcu:status",
               {{"event", "locked"},
-               {"championId", 103},
-               {"championKey", "Ahri"},
-               {"assignedPosition", "middle"}}},
+               {"championId", id},
+               {"championKey", key},
+               {"assignedPosition", role}}},
              {"live:build", build},
-             {"lcu:status", {{"event", "compChanged"}, {"ally", {103}}, {"enemy", bj::array()}}},
-             {"lcu:status", {{"event", "left"}}}});
+             {"lcu:status", {{"event", "compChanged"}, {"ally", {id}}, {"enemy", bj::array()}}}});
+    }
+
+    // The player, alone, locks Ahri for the middle lane and champion select ends: its statuses
+    // and the lock's "live:build" `build` arrive in order.
+    void ahri_locks_and_leaves(const bj::value& build) {
+        locks_alone(103, "Ahri", "middle", build);
+        session_ends();
+        expect_events({"lcu:status"}, {{"lcu:status", {{"event", "left"}}}});
     }
 
     // The next events among `names`, in order, each compared with its payload.
